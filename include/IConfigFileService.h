@@ -1,0 +1,61 @@
+// The configuration file service: settings by module and item name in two XML files, the
+// system file SysSetting.xml beside the host's executable and the user file
+// userdata/UserSetting.xml below it.
+#ifndef CONFIGFILEPLUGIN_ICONFIGFILESERVICE_H
+#define CONFIGFILEPLUGIN_ICONFIGFILESERVICE_H
+
+#include <cstdint>
+#include <string>
+
+#include "IBaseInterface.h"
+#include "WideChar.h"
+
+class CMarkupSTL;
+
+// The interface code under which IBasePlugin::GetInterface gives this service.
+#define CONFIG_FILE_SERVICE_CODE 0x4000
+
+// Document type codes: 0 the system file and document, 1 the user ones; any other value
+// selects nothing.
+//
+// Every operation may be called from any thread; the service serialises them. Failures are
+// results (false, 0, an empty string) and a log record through the host's log service; only
+// GetConfigDoc and SetConfigDoc let an exception (such as std::bad_alloc) reach the caller.
+// Texts are zero-terminated UTF-16; names may take at most 260 bytes in UTF-8 and must be XML
+// names, values at most 260 UTF-16 units, paths at most 260 characters. Slots 0 and 1 are
+// IBaseInterface's; Release does nothing, the service lives as long as the plug-in.
+class IConfigFileService : public IBaseInterface {
+ public:
+  // Slot 2: copies the value of item strItemName in module strModuleName, with its
+  // terminating zero, into strValue (uiLength units) and returns its length plus one.
+  // strValue null or uiLength 0 only asks that number. 0 when the setting cannot be read or
+  // does not fit; the buffer is then untouched.
+  virtual uint32_t GetSysSetting(const WideChar* strModuleName, const WideChar* strItemName,
+                                 WideChar* strValue, uint32_t uiLength, int32_t type) = 0;
+  // Slot 3: writes the value (may be empty, not null), creating the module and item where
+  // needed, and rewrites the file. True when the setting stands in the file and in memory.
+  virtual bool SetUserSetting(const WideChar* strModuleName, const WideChar* strItemName,
+                              const WideChar* strValue, int32_t type) = 0;
+  // Slot 4: removes an item, or the whole module when strItemName is null or empty, and
+  // rewrites the file. True when it was removed from the file and from memory.
+  virtual bool DelSysSetting(const WideChar* strModuleName, const WideChar* strItemName,
+                             int32_t type) = 0;
+  // Slot 5: replaces doc with a copy of the document of that type, position included.
+  virtual void GetConfigDoc(int32_t type, CMarkupSTL& doc) = 0;
+  // Slot 6: replaces the document of that type in memory with a copy of doc; writes no file.
+  virtual void SetConfigDoc(int32_t type, CMarkupSTL& doc) = 0;
+  // Slot 7: loads the file at path into the document of that type, once per service; a user
+  // file that cannot be loaded is kept as "<path>.corrupt" and rebuilt with the default
+  // document. True when the document is loaded, now or before.
+  virtual bool InitSysFile(const WideChar* path, int32_t type) = 0;
+  // Slot 8: the path of the file of that type in the system's multibyte code page, or empty.
+  virtual std::string GetConfigFilePath(int32_t type) = 0;
+  // Slot 9: creates the file at path (and its last folder) with the default document where it
+  // is missing or empty, then loads it with InitSysFile.
+  virtual bool InitSysConfigFile(const WideChar* path, int32_t type) = 0;
+
+ protected:
+  ~IConfigFileService() = default;
+};
+
+#endif

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a fresh Debian 12 machine (run as root).
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config      # the Linux build
+  libgtest-dev libgmock-dev googletest  # tests; the source package is built for Windows too
+  libbenchmark-dev                      # benchmarks
+  libutfcpp-dev                         # UTF-8/UTF-16 conversion on Linux
+  g++-mingw-w64-i686                    # the 32-bit Windows build
+  wine wine32:i386                      # running the Windows tests
+  binutils                              # objdump, to check the DLL's exports and imports
+)
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

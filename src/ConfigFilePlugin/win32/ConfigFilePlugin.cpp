@@ -1,0 +1,78 @@
+// The plug-in object and the library's export CreatePlugin.
+#include "win32/ConfigFilePlugin.h"
+
+#include <new>
+
+#include "IConfigFileService.h"
+#include "win32/ConfigFileServiceImpl.h"
+
+namespace {
+
+const char kPluginGuid[] = "188F177A-8389-4e4f-A99B-C3FFF2CBB620";
+const char kPluginName[] = "ConfigFilePlugin";
+const int32_t kPluginVersion = 0x0101;
+const int32_t kPluginType = 1;
+
+CConfigFilePlugin* g_pPlugin = nullptr;
+
+}  // namespace
+
+extern "C" CFP_API IBasePlugin* CreatePlugin() {
+  try {
+    if (g_pPlugin == nullptr) g_pPlugin = new (std::nothrow) CConfigFilePlugin;
+    return g_pPlugin;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+CConfigFilePlugin::CConfigFilePlugin() : m_pHost(nullptr), m_pService(nullptr) {}
+
+CConfigFilePlugin::~CConfigFilePlugin() {
+  try {
+    delete m_pService;
+  } catch (...) {
+  }
+  m_pService = nullptr;
+  // A later CreatePlugin makes a new plug-in instead of handing out this freed one.
+  if (g_pPlugin == this) g_pPlugin = nullptr;
+}
+
+void CConfigFilePlugin::Release() {
+  try {
+    delete this;
+  } catch (...) {
+  }
+}
+
+int32_t CConfigFilePlugin::QueryStatus() { return 0; }
+
+void CConfigFilePlugin::SetHost(IPluginHost* host) { m_pHost = host; }
+
+bool CConfigFilePlugin::Initialize() { return true; }
+
+bool CConfigFilePlugin::GetInterface(int32_t code, void** out) {
+  *out = nullptr;
+  if (code != CONFIG_FILE_SERVICE_CODE) return false;
+  try {
+    m_pService = CConfigFileServiceImpl::GetInstance();
+    if (m_pService == nullptr) return false;
+    m_pService->SetHost(m_pHost);
+    *out = static_cast<IConfigFileService*>(m_pService);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+int32_t CConfigFilePlugin::GetPluginType() { return kPluginType; }
+
+const char* CConfigFilePlugin::GetPluginGuid() { return kPluginGuid; }
+
+int32_t CConfigFilePlugin::GetPluginVersion() { return kPluginVersion; }
+
+const char* CConfigFilePlugin::GetPluginName() { return kPluginName; }
+
+bool CConfigFilePlugin::IsPluginValid() { return true; }
+
+void CConfigFilePlugin::OnDestroy() {}

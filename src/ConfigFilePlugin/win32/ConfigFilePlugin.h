@@ -1,0 +1,36 @@
+// The plug-in object: identity, the host object, and the configuration file service it owns.
+#ifndef CONFIGFILEPLUGIN_CONFIGFILEPLUGIN_H
+#define CONFIGFILEPLUGIN_CONFIGFILEPLUGIN_H
+
+#include "IBasePlugin.h"
+#include "IDestroyEvent.h"
+
+class CConfigFileServiceImpl;
+
+// One per process, made by CreatePlugin and destroyed by Release, which destroys the service
+// too. Driven by the host from one thread.
+class CConfigFilePlugin final : public IBasePlugin, public IDestroyEvent {
+ public:
+  CConfigFilePlugin();
+
+  void Release() override;
+  int32_t QueryStatus() override;
+  void SetHost(IPluginHost* host) override;
+  bool Initialize() override;
+  bool GetInterface(int32_t code, void** out) override;
+  int32_t GetPluginType() override;
+  const char* GetPluginGuid() override;
+  int32_t GetPluginVersion() override;
+  const char* GetPluginName() override;
+  bool IsPluginValid() override;
+
+  void OnDestroy() override;
+
+ private:
+  ~CConfigFilePlugin();
+
+  IPluginHost* m_pHost;
+  CConfigFileServiceImpl* m_pService;
+};
+
+#endif

@@ -1,0 +1,22 @@
+// Conversions between wide and multibyte strings; the OS layer does the work.
+#include "win32/TextConversion.h"
+
+#include "os/Os.h"
+
+WideString MultiByteToWide(const char* text, uint32_t codePage) {
+  try {
+    WideString result;
+    if (text != nullptr && os::MultiByteToUtf16(text, codePage, result)) return result;
+  } catch (...) {
+  }
+  return WideString();
+}
+
+std::string WideToMultiByte(const WideChar* text, uint32_t codePage) {
+  try {
+    std::string result;
+    if (text != nullptr && os::Utf16ToMultiByte(text, codePage, result)) return result;
+  } catch (...) {
+  }
+  return std::string();
+}

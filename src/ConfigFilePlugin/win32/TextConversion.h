@@ -1,0 +1,22 @@
+// Conversions between the interface's wide strings and multibyte strings.
+#ifndef CONFIGFILEPLUGIN_TEXTCONVERSION_H
+#define CONFIGFILEPLUGIN_TEXTCONVERSION_H
+
+#include <cstdint>
+#include <string>
+
+#include "WideChar.h"
+
+// Code pages the service uses.
+enum : uint32_t {
+  kCodePageDefault = 0,  // the system's multibyte code page, for file paths
+  kCodePageUtf8 = 65001,  // names and values inside the documents
+};
+
+// Both stop at the terminating zero, never throw, and give an empty string for a null input
+// and on any failure. Malformed input and unmappable characters come out as the system's
+// replacement character; they never make a conversion fail.
+WideString MultiByteToWide(const char* text, uint32_t codePage);
+std::string WideToMultiByte(const WideChar* text, uint32_t codePage);
+
+#endif

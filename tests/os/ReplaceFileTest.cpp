@@ -1,0 +1,67 @@
+// Replacing a file's contents whole: never half-written, nothing left behind.
+#include <gtest/gtest.h>
+
+#include "os/Os.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// The names in a folder, to show that no temporary file stays behind.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ReplaceFile : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  fs::path target = temp.path() / "settings.xml";
+};
+
+}  // namespace
+
+TEST_F(ReplaceFile, WritesExactBytesToANewFile) {
+  const std::string bytes("\xEF\xBB\xBF<a>\r\n\0</a>", 13);
+  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), bytes));
+  EXPECT_EQ(ReadBytes(target), bytes);
+  EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
+}
+
+TEST_F(ReplaceFile, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
+  WriteBytes(target, std::string(1000, 'o'));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms before = fs::status(target).permissions();
+  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), "new"));
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(fs::status(target).permissions(), before);
+  EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
+}
+
+TEST_F(ReplaceFile, RefusesAReadOnlyTargetAndLeavesItUnchanged) {
+  WriteBytes(target, "old");
+  MakeReadOnly(target);
+  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new"));
+  EXPECT_EQ(ReadBytes(target), "old");
+  EXPECT_TRUE(IsReadOnly(target));
+  EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
+}
+
+TEST_F(ReplaceFile, FailsInAMissingFolder) {
+  EXPECT_FALSE(os::ReplaceFileContents(ToWide(temp.path() / "missing" / "settings.xml"), "x"));
+  EXPECT_TRUE(Names(temp.path()).empty());
+}
+
+TEST_F(ReplaceFile, KeepsASymbolicLinkAndReplacesTheFileItNames) {
+  const fs::path real = temp.path() / "real.xml";
+  WriteBytes(real, "old");
+  std::error_code error;
+  fs::create_symlink(real, target, error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), "new"));
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_EQ(ReadBytes(real), "new");
+  EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"real.xml", "settings.xml"}));
+}

@@ -1,0 +1,108 @@
+// The service lock: status codes, re-entry by its owner, and release on every way out.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "win32/MutexLock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// True when another thread can take and release the lock within a second.
+bool FreeForAnotherThread(CMutexLock& lock) {
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    lock.Lock();
+    taken = true;
+    lock.Unlock();
+  });
+  for (int i = 0; i < 100 && !taken; ++i) std::this_thread::sleep_for(10ms);
+  const bool result = taken;
+  if (!result) lock.Unlock();  // let the waiter finish so that the thread can be joined
+  other.join();
+  return result;
+}
+
+}  // namespace
+
+TEST(MutexLock, ReportsItsStatusCodes) {
+  CMutexLock never;
+  EXPECT_EQ(never.Lock(), kLockNotCreated);
+  EXPECT_EQ(never.Unlock(), kLockNotCreated);
+
+  CMutexLock lock;
+  EXPECT_EQ(lock.Create(), kLockOk);
+  EXPECT_EQ(lock.Create(), kLockAlreadyCreated);
+  EXPECT_EQ(lock.Lock(), kLockOk);
+  EXPECT_EQ(lock.Unlock(), kLockOk);
+  EXPECT_TRUE(FreeForAnotherThread(lock));  // the first mutex is still the one in use
+}
+
+TEST(MutexLock, OwnerTakesItAgainWithoutBlockingAndReleasesAsOften) {
+  CMutexLock lock;
+  ASSERT_EQ(lock.Create(), kLockOk);
+  lock.Lock();
+  lock.Lock();  // would deadlock with a plain mutex
+  lock.Unlock();
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    lock.Lock();
+    taken = true;
+    lock.Unlock();
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(taken) << "taken while the owner still held it once";
+  lock.Unlock();
+  other.join();
+  EXPECT_TRUE(taken);
+}
+
+TEST(MutexLock, LeftByAnEndedThreadGoesToTheNextWaiter) {
+  CMutexLock lock;
+  ASSERT_EQ(lock.Create(), kLockOk);
+  std::thread([&] { lock.Lock(); }).join();  // ends while owning it
+  std::atomic<bool> taken{false};
+  std::thread waiter([&] {
+    lock.Lock();
+    taken = true;
+    lock.Unlock();
+  });
+  for (int i = 0; i < 100 && !taken; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(taken);
+  if (!taken) std::terminate();  // the waiter would never finish
+  waiter.join();
+}
+
+TEST(AutoLock, ReleasesTheLockWhenAnExceptionLeavesItsScope) {
+  CMutexLock lock;
+  ASSERT_EQ(lock.Create(), kLockOk);
+  try {
+    CAutoLock guard(&lock);
+    throw std::runtime_error("inside the locked stretch");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(FreeForAnotherThread(lock));
+}
+
+TEST(AutoLock, HoldsTheLockForItsScope) {
+  CMutexLock lock;
+  ASSERT_EQ(lock.Create(), kLockOk);
+  std::atomic<bool> taken{false};
+  std::thread other;
+  {
+    CAutoLock guard(&lock);
+    other = std::thread([&] {
+      lock.Lock();
+      taken = true;
+      lock.Unlock();
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(taken);
+  }
+  other.join();
+  EXPECT_TRUE(taken);
+}

@@ -1,0 +1,52 @@
+// The service fixture.
+#include "support/ServiceFixture.h"
+
+#include "os/Os.h"
+#include "support/LoadedPlugin.h"
+
+const std::string kDefaultFileBytes =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n</vexadoc>";
+
+WideString W(const std::string& utf8) {
+  WideString wide;
+  os::MultiByteToUtf16(utf8.c_str(), 65001, wide);
+  return wide;
+}
+
+void ServiceFixture::RemoveSettingsFiles() {
+  std::error_code ignored;
+  for (const fs::path& path : {SysFile(), UserFile(), UserFolder()})
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove(SysFile(), ignored);
+  fs::remove_all(UserFolder(), ignored);
+}
+
+void ServiceFixture::SetUp() {
+  RemoveSettingsFiles();
+  Start();
+}
+
+void ServiceFixture::TearDown() { Stop(); }
+
+void ServiceFixture::Start() {
+  PFN_CreatePlugin create = LoadCreatePlugin();
+  ASSERT_NE(create, nullptr) << "cannot load " << PluginLibraryPath();
+  plugin = create();
+  ASSERT_NE(plugin, nullptr);
+  plugin->SetHost(&host);
+  ASSERT_TRUE(plugin->Initialize());
+  void* out = nullptr;
+  ASSERT_TRUE(plugin->GetInterface(CONFIG_FILE_SERVICE_CODE, &out));
+  service = static_cast<IConfigFileService*>(out);
+}
+
+void ServiceFixture::Stop() {
+  if (plugin != nullptr) plugin->Release();
+  plugin = nullptr;
+  service = nullptr;
+}
+
+void ServiceFixture::Restart() {
+  Stop();
+  Start();
+}

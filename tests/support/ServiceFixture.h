@@ -1,0 +1,47 @@
+// A fixture that starts the plug-in and its service the way a host does, in the test
+// executable's own folder, with the settings files of an earlier test removed first.
+#ifndef CFP_TESTS_SERVICEFIXTURE_H
+#define CFP_TESTS_SERVICEFIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "IBasePlugin.h"
+#include "IConfigFileService.h"
+#include "support/RecordingHost.h"
+#include "support/TestFiles.h"
+
+class ServiceFixture : public ::testing::Test {
+ public:
+  static fs::path AppFolder() { return ExecutableFolder(); }
+  static fs::path SysFile() { return AppFolder() / "SysSetting.xml"; }
+  static fs::path UserFolder() { return AppFolder() / "userdata"; }
+  static fs::path UserFile() { return UserFolder() / "UserSetting.xml"; }
+  // Removes both settings files and the user folder.
+  static void RemoveSettingsFiles();
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Releases the plug-in and starts it again on the files as they now are.
+  void Restart();
+  void Start();
+  void Stop();
+
+  std::vector<LevelAndMessage> Messages() const { return host.log.Messages(); }
+
+  RecordingHost host;
+  IBasePlugin* plugin = nullptr;
+  IConfigFileService* service = nullptr;
+};
+
+// The 64 bytes of a new settings file.
+extern const std::string kDefaultFileBytes;
+
+// UTF-16 text from UTF-8, for arguments.
+WideString W(const std::string& utf8);
+
+#endif

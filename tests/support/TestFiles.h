@@ -1,0 +1,37 @@
+// File helpers for tests: the test executable's folder and whole-file bytes.
+#ifndef CFP_TESTS_TESTFILES_H
+#define CFP_TESTS_TESTFILES_H
+
+#include <filesystem>
+#include <string>
+
+#include "WideChar.h"
+
+namespace fs = std::filesystem;
+
+// The folder of the running test executable.
+fs::path ExecutableFolder();
+
+// The whole contents of a file, or "<missing>" when it cannot be read.
+std::string ReadBytes(const fs::path& path);
+void WriteBytes(const fs::path& path, const std::string& bytes);
+
+// A path as the interfaces take it.
+WideString ToWide(const fs::path& path);
+
+// Read-only on every platform: the write bits on POSIX, the read-only attribute on Windows.
+void MakeReadOnly(const fs::path& path);
+bool IsReadOnly(const fs::path& path);
+
+// A fresh, empty folder under the system's temporary folder, removed by the destructor.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const fs::path& path() const { return m_path; }
+
+ private:
+  fs::path m_path;
+};
+
+#endif
