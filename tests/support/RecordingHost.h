@@ -28,6 +28,7 @@ struct LevelAndMessage {
   }
 };
 void PrintTo(const LevelAndMessage& entry, std::ostream* os);
+using Log = std::vector<LevelAndMessage>;
 
 class RecordingLog : public ILogService {
  public:

@@ -7,6 +7,11 @@
 const std::string kDefaultFileBytes =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n</vexadoc>";
 
+std::string SettingsFile(const std::string& body) {
+  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n" + body +
+         "</vexadoc>";
+}
+
 WideString W(const std::string& utf8) {
   WideString wide;
   os::MultiByteToUtf16(utf8.c_str(), 65001, wide);
@@ -44,6 +49,19 @@ void ServiceFixture::Stop() {
   if (plugin != nullptr) plugin->Release();
   plugin = nullptr;
   service = nullptr;
+}
+
+void ServiceFixture::StartWith(const std::optional<std::string>& sysBytes,
+                               const std::optional<std::string>& userBytes) {
+  Stop();
+  RemoveSettingsFiles();
+  if (sysBytes) WriteBytes(SysFile(), *sysBytes);
+  if (userBytes) {
+    fs::create_directories(UserFolder());
+    WriteBytes(UserFile(), *userBytes);
+  }
+  Start();
+  host.log.Clear();
 }
 
 void ServiceFixture::Restart() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class ServiceFixture : public ::testing::Test {
 
   // Releases the plug-in and starts it again on the files as they now are.
   void Restart();
+  // Starts afresh on settings files with these contents; an absent one is not created.
+  void StartWith(const std::optional<std::string>& sysBytes,
+                 const std::optional<std::string>& userBytes);
   void Start();
   void Stop();
 
@@ -40,6 +44,9 @@ class ServiceFixture : public ::testing::Test {
 
 // The 64 bytes of a new settings file.
 extern const std::string kDefaultFileBytes;
+// A settings file like the default one with body between the root's start tag line and its
+// end tag.
+std::string SettingsFile(const std::string& body);
 
 // UTF-16 text from UTF-8, for arguments.
 WideString W(const std::string& utf8);
