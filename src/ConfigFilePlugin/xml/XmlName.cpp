@@ -1,0 +1,95 @@
+// Name scanning: a byte table for ASCII, the code point ranges of XML 1.0 for the rest.
+#include "xml/XmlName.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace xml {
+namespace {
+
+enum : uint8_t { kOther = 0, kNameChar = 1, kNameStart = 3, kMultiByte = 4 };
+
+struct NameTable {
+  uint8_t cls[256];
+  NameTable() : cls() {
+    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kNameStart;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kNameStart;
+    for (int c = '0'; c <= '9'; ++c) cls[c] = kNameChar;
+    cls[static_cast<unsigned char>(':')] = kNameStart;
+    cls[static_cast<unsigned char>('_')] = kNameStart;
+    cls[static_cast<unsigned char>('-')] = kNameChar;
+    cls[static_cast<unsigned char>('.')] = kNameChar;
+    for (int c = 0x80; c < 0x100; ++c) cls[c] = kMultiByte;
+  }
+};
+
+const NameTable kTable;
+
+bool IsNameStartCodePoint(uint32_t c) {
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameCodePoint(uint32_t c) {
+  return IsNameStartCodePoint(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x203F && c <= 0x2040);
+}
+
+// Decodes one well-formed UTF-8 sequence of two to four bytes; returns its length, or 0 when
+// the bytes are no such sequence (overlong forms and surrogates included).
+size_t DecodeMultiByte(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
+  size_t length;
+  uint32_t min;
+  if ((p[0] & 0xE0) == 0xC0) {
+    length = 2, min = 0x80, cp = p[0] & 0x1Fu;
+  } else if ((p[0] & 0xF0) == 0xE0) {
+    length = 3, min = 0x800, cp = p[0] & 0x0Fu;
+  } else if ((p[0] & 0xF8) == 0xF0) {
+    length = 4, min = 0x10000, cp = p[0] & 0x07u;
+  } else {
+    return 0;
+  }
+  if (static_cast<size_t>(end - p) < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+size_t ScanName(const char* begin, const char* end) {
+  const unsigned char* const first = reinterpret_cast<const unsigned char*>(begin);
+  const unsigned char* const last = reinterpret_cast<const unsigned char*>(end);
+  if (first == last || kTable.cls[*first] == kNameChar) return 0;
+  const unsigned char* p = first;
+  for (;;) {
+    // ASCII name characters in a tight loop; the code point ranges only for other bytes.
+    uint8_t cls = kOther;
+    while (p < last && ((cls = kTable.cls[*p]) & kNameChar) != 0) ++p;
+    if (p == last || cls != kMultiByte) break;
+    uint32_t cp = 0;
+    const size_t length = DecodeMultiByte(p, last, cp);
+    if (length == 0 || !(p == first ? IsNameStartCodePoint(cp) : IsNameCodePoint(cp))) break;
+    p += length;
+  }
+  return static_cast<size_t>(p - first);
+}
+
+bool IsName(const char* text) {
+  if (text == nullptr) return false;
+  const size_t length = std::strlen(text);
+  return length != 0 && ScanName(text, text + length) == length;
+}
+
+bool EndsName(char c) {
+  return IsSpace(c) || c == '/' || c == '>';
+}
+
+}  // namespace xml

@@ -1,0 +1,27 @@
+// The character classes of markup: XML 1.0 white space and Names.
+#ifndef CONFIGFILEPLUGIN_XML_XMLNAME_H
+#define CONFIGFILEPLUGIN_XML_XMLNAME_H
+
+#include <cstddef>
+
+namespace xml {
+
+// XML white space: space, tab, CR and LF.
+inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Length of the longest XML 1.0 Name (fifth edition) that begins at begin and ends no later
+// than end, in bytes of UTF-8; 0 when no name begins there. Bytes that are not UTF-8 end the
+// name.
+size_t ScanName(const char* begin, const char* end);
+
+// True when the zero-terminated text is one whole XML Name. Null and empty are not names.
+bool IsName(const char* text);
+
+// True for the bytes that can follow an element's name in its tag: white space, "/" and ">".
+// None of them can be part of a name, so a name that matches byte for byte and is followed by
+// one of them is the whole name.
+bool EndsName(char c);
+
+}  // namespace xml
+
+#endif

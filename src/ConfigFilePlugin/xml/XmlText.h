@@ -1,0 +1,24 @@
+// Element text: escaping a value for writing, and reading an element's content as text.
+#ifndef CONFIGFILEPLUGIN_XML_XMLTEXT_H
+#define CONFIGFILEPLUGIN_XML_XMLTEXT_H
+
+#include <cstddef>
+#include <string>
+
+namespace xml {
+
+// The value with "<", "&" and ">" written as "&lt;", "&amp;" and "&gt;"; every other byte
+// unchanged. Null reads as empty.
+std::string EscapeText(const char* value);
+
+// The text that the content of an element without child elements stands for. When the content,
+// after leading spaces, tabs, CRs and LFs, begins with a CDATA section that closes inside it,
+// that section's content alone, unchanged. Otherwise the whole content with the five
+// predefined entities and decimal and hexadecimal character references turned into UTF-8; a
+// reference to no allowed character (0, a surrogate, above U+10FFFF) and an "&" that starts
+// no reference stay as they are.
+std::string ReadText(const char* content, size_t size);
+
+}  // namespace xml
+
+#endif

@@ -1,0 +1,132 @@
+// Finding elements and moving the parent, main and child positions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MarkupTestSupport.h"
+#include "xml/MarkupSTL.h"
+
+namespace {
+
+const char kSettings[] =
+    "<vexadoc>\r\n"
+    "<Net><Port>80</Port><port>81</port><Port>82</Port><Host/></Net>\r\n"
+    "<net><Port>90</Port></net>\r\n"
+    "<Net><Port>99</Port></Net>\r\n"
+    "</vexadoc>";
+
+// The names of the main position's children, in order, as FindChildElem walks them.
+std::vector<std::string> ChildNames(CMarkupSTL& doc, const char* name) {
+  std::vector<std::string> names;
+  while (doc.FindChildElem(name)) names.push_back(doc.GetChildTagName());
+  return names;
+}
+
+TEST(MarkupNavigate, FindsFirstMatchCaseSensitively) {
+  CMarkupSTL doc = Parsed(kSettings);
+  ASSERT_TRUE(doc.FindElem("vexadoc"));
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindElem("net"));
+  ASSERT_TRUE(doc.FindChildElem("Port"));
+  EXPECT_EQ(doc.GetChildData(), "90");
+
+  doc.ResetPos();
+  ASSERT_TRUE(doc.FindElem("vexadoc"));
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindElem("Net"));
+  ASSERT_TRUE(doc.FindChildElem("port"));
+  EXPECT_EQ(doc.GetChildData(), "81");
+}
+
+TEST(MarkupNavigate, SearchContinuesAfterCurrentPosition) {
+  CMarkupSTL doc = AtChild(kSettings, "vexadoc", "");
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindElem("Net"));
+  EXPECT_EQ(ChildNames(doc, "Port"), (std::vector<std::string>{"Port", "Port"}));
+  ASSERT_TRUE(doc.FindElem("Net"));
+  ASSERT_TRUE(doc.FindChildElem("Port"));
+  EXPECT_EQ(doc.GetChildData(), "99");
+  EXPECT_FALSE(doc.FindElem("Net"));
+  EXPECT_EQ(doc.GetChildData(), "99") << "a failed search changes nothing";
+}
+
+TEST(MarkupNavigate, NullOrEmptyNameMatchesAnyElement) {
+  CMarkupSTL doc = AtChild(kSettings, nullptr, "");
+  EXPECT_EQ(doc.GetTagName(), "vexadoc");
+  std::vector<std::string> modules;
+  while (doc.FindChildElem("")) modules.push_back(doc.GetChildTagName());
+  EXPECT_EQ(modules, (std::vector<std::string>{"Net", "net", "Net"}));
+  doc.ResetPos();
+  ASSERT_TRUE(doc.FindElem(""));
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindElem());
+  EXPECT_EQ(doc.GetTagName(), "Net");
+  EXPECT_EQ(ChildNames(doc, nullptr), (std::vector<std::string>{"Port", "port", "Port", "Host"}));
+}
+
+TEST(MarkupNavigate, NameThatIsNoXmlNameFindsNothing) {
+  CMarkupSTL doc = AtChild(kSettings, "vexadoc", "");
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindElem("Net"));
+  for (const char* name : {"Port[1]", "Port=a", "Port/b", "Port ", "1Port", "<Port>"}) {
+    EXPECT_FALSE(doc.FindChildElem(name)) << name;
+    EXPECT_FALSE(doc.FindElem(name)) << name;
+  }
+  EXPECT_EQ(doc.GetTagName(), "Net");
+  EXPECT_EQ(doc.GetChildTagName(), "");
+}
+
+TEST(MarkupNavigate, PrefixOfNameDoesNotMatch) {
+  CMarkupSTL doc = AtChild("<a><Portal>1</Portal><Por>2</Por></a>", "a", "");
+  EXPECT_FALSE(doc.FindChildElem("Port"));
+  ASSERT_TRUE(doc.FindChildElem("Por"));
+  EXPECT_EQ(doc.GetChildData(), "2");
+}
+
+TEST(MarkupNavigate, PositionsMoveAsDocumented) {
+  CMarkupSTL doc = Parsed("<r><m><i>1</i><j>2</j></m><n/></r>");
+  EXPECT_FALSE(doc.IntoElem()) << "no main position at the top";
+  EXPECT_FALSE(doc.OutOfElem()) << "no parent position at the top";
+  EXPECT_FALSE(doc.FindChildElem()) << "no main position at the top";
+
+  ASSERT_TRUE(doc.FindElem("r"));
+  ASSERT_TRUE(doc.FindChildElem("m"));
+  ASSERT_TRUE(doc.IntoElem());  // parent r, main m, no child
+  EXPECT_EQ(doc.GetTagName(), "m");
+  EXPECT_EQ(doc.GetChildTagName(), "");
+  ASSERT_TRUE(doc.FindChildElem("j"));
+  ASSERT_TRUE(doc.IntoElem());  // parent m, main j
+  EXPECT_EQ(doc.GetData(), "2");
+  ASSERT_TRUE(doc.OutOfElem());  // parent r, main m, child j
+  EXPECT_EQ(doc.GetTagName(), "m");
+  EXPECT_EQ(doc.GetChildTagName(), "j");
+  ASSERT_TRUE(doc.FindElem());  // the sibling after m
+  EXPECT_EQ(doc.GetTagName(), "n");
+  EXPECT_EQ(doc.GetChildTagName(), "") << "FindElem clears the child position";
+  ASSERT_TRUE(doc.OutOfElem());  // top, main r, child n
+  EXPECT_EQ(doc.GetTagName(), "r");
+  EXPECT_EQ(doc.GetChildTagName(), "n");
+
+  ASSERT_TRUE(doc.IntoElem());  // parent r, main n
+  ASSERT_TRUE(doc.IntoElem());  // parent n, no main: FindElem starts with n's first child
+  EXPECT_EQ(doc.GetTagName(), "");
+  EXPECT_FALSE(doc.FindElem());
+
+  doc.ResetPos();
+  EXPECT_EQ(doc.GetTagName(), "");
+  ASSERT_TRUE(doc.FindElem("r"));
+}
+
+TEST(MarkupNavigate, EmptyDocumentFindsNothing) {
+  CMarkupSTL doc;
+  EXPECT_FALSE(doc.FindElem());
+  EXPECT_FALSE(doc.FindElem("vexadoc"));
+  EXPECT_FALSE(doc.IsWellFormed());
+  EXPECT_EQ(doc.GetDoc(), "");
+  EXPECT_EQ(doc.GetTagName(), "");
+  EXPECT_EQ(doc.GetData(), "");
+  EXPECT_EQ(doc.GetChildData(), "");
+}
+
+}  // namespace
