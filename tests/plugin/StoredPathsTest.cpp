@@ -3,11 +3,10 @@
 // from the build folder and checks the paths that the service reports.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "IConfigFileService.h"
 #include "os/Os.h"
 #include "support/LoadedPlugin.h"
+#include "support/ServiceFixture.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -16,11 +15,11 @@ namespace {
 const char kPluginNote[] = "plugin-path.txt";
 const char kFolderNote[] = "expected-folder.txt";
 
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 // Copies this executable into folder under the given name (its own name when empty), runs the
 // child test there and returns its exit code.
-int RunCopyIn(const fs::path& folder, const std::string& name = std::string()) {
+int RunCopyIn(const fs::path& folder, const std::string& name = std::string(),
+              const std::string& childTest = "ReportsPathsBesideTheExecutable") {
   fs::create_directories(folder);
   WideString exe;
   os::ExecutablePath(exe);
@@ -28,9 +27,23 @@ int RunCopyIn(const fs::path& folder, const std::string& name = std::string()) {
   fs::copy_file(fs::path(exe), copy, fs::copy_options::overwrite_existing);
   WriteBytes(folder / kPluginNote, PluginLibraryPath().u8string());
   WriteBytes(folder / kFolderNote, folder.u8string());
-  const std::string command =
-      Quoted(copy) + " --gtest_filter=StoredPathsChild.* --gtest_brief=1";
-  return std::system(command.c_str());
+  return os::RunCommand(CFP_WIDE("\"") + ToWide(copy) + CFP_WIDE("\"") +
+                        W(" --gtest_filter=StoredPathsChild." + childTest + " --gtest_brief=1"));
+}
+
+// The library named beside the copy, or null when this is not such a copy.
+PFN_CreatePlugin ChildCreatePlugin() {
+  const std::string library = ReadBytes(ExecutableFolder() / kPluginNote);
+  if (library == "<missing>") return nullptr;
+  os::LibraryHandle module = os::OpenLibrary(ToWide(fs::u8path(library)));
+  return module != nullptr
+             ? reinterpret_cast<PFN_CreatePlugin>(os::FindSymbol(module, "CreatePlugin"))
+             : nullptr;
+}
+
+IConfigFileService* StartService(IBasePlugin* plugin) {
+  void* out = nullptr;
+  return plugin->GetInterface(0x4000, &out) ? static_cast<IConfigFileService*>(out) : nullptr;
 }
 
 }  // namespace
@@ -56,23 +69,43 @@ TEST(StoredPaths, HandleAnExecutablePathLongerThan260Characters) {
   EXPECT_TRUE(fs::exists(folder / "SysSetting.xml"));
 }
 
-// Runs only in the copy that the tests above start.
-TEST(StoredPathsChild, ReportsPathsBesideTheExecutable) {
-  const fs::path here = ExecutableFolder();
-  const std::string library = ReadBytes(here / kPluginNote);
-  const std::string expected = ReadBytes(here / kFolderNote);
-  if (library == "<missing>") GTEST_SKIP() << "run by StoredPaths tests only";
+// A folder name that no ANSI code page spells whole: the settings must still be written there
+// and loaded again on the next start, not reset.
+TEST(StoredPaths, WorkInAFolderTheAnsiCodePageCannotSpell) {
+  TempFolder temp;
+  const fs::path folder = temp.path() / fs::u8path("App-\xE4\xB8\xAD\xE6\x96\x87-\xCE\xB1\xCE\xB2");
+  EXPECT_EQ(RunCopyIn(folder, std::string(), "KeepsItsSettingsAcrossStarts"), 0);
+  EXPECT_EQ(ReadBytes(folder / "userdata" / "UserSetting.xml"),
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n"
+            "<Net>\r\n<Port>80</Port>\r\n</Net>\r\n</vexadoc>");
+}
 
-  os::LibraryHandle module = os::OpenLibrary(ToWide(fs::u8path(library)));
-  ASSERT_NE(module, nullptr);
-  auto create = reinterpret_cast<PFN_CreatePlugin>(os::FindSymbol(module, "CreatePlugin"));
-  ASSERT_NE(create, nullptr);
+// The children below run only in the copies that the tests above start.
+
+TEST(StoredPathsChild, ReportsPathsBesideTheExecutable) {
+  PFN_CreatePlugin create = ChildCreatePlugin();
+  if (create == nullptr) GTEST_SKIP() << "run by StoredPaths tests only";
   IBasePlugin* plugin = create();
-  void* out = nullptr;
-  ASSERT_TRUE(plugin->GetInterface(0x4000, &out));
-  IConfigFileService* service = static_cast<IConfigFileService*>(out);
-  const fs::path folder = fs::u8path(expected);
+  IConfigFileService* service = StartService(plugin);
+  ASSERT_NE(service, nullptr);
+  const fs::path folder = fs::u8path(ReadBytes(ExecutableFolder() / kFolderNote));
   EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), folder / "SysSetting.xml");
   EXPECT_EQ(fs::path(service->GetConfigFilePath(1)), folder / "userdata" / "UserSetting.xml");
+  plugin->Release();
+}
+
+TEST(StoredPathsChild, KeepsItsSettingsAcrossStarts) {
+  PFN_CreatePlugin create = ChildCreatePlugin();
+  if (create == nullptr) GTEST_SKIP() << "run by StoredPaths tests only";
+  IBasePlugin* plugin = create();
+  IConfigFileService* service = StartService(plugin);
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->SetUserSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), CFP_WIDE("80"), 1));
+  plugin->Release();
+
+  plugin = create();
+  service = StartService(plugin);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->GetSysSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), nullptr, 0, 1), 3u);
   plugin->Release();
 }

@@ -83,6 +83,10 @@ void CloseLibrary(LibraryHandle module);
 // "libConfigFilePlugin.so".
 extern const WideChar kPluginFileName[];
 
+// Runs a command line through the system's shell and returns the program's exit code, or -1
+// when it could not be run. The wide form reaches the shell whole on Windows.
+int RunCommand(const WideString& commandLine);
+
 // The program's arguments in UTF-8, without the program name. On Windows they are read from
 // the wide command line, so that text outside the ANSI code page arrives whole.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

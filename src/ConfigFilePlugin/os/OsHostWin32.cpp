@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
+
 #include "os/Os.h"
 
 namespace os {
@@ -15,6 +17,8 @@ void* FindSymbol(LibraryHandle module, const char* name) {
 }
 
 void CloseLibrary(LibraryHandle module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+int RunCommand(const WideString& commandLine) { return _wsystem(commandLine.c_str()); }
 
 std::vector<std::string> CommandLineArguments(int, char**) {
   std::vector<std::string> arguments;
