@@ -1,12 +1,24 @@
-// A write that the system cuts short (here the file-size limit, as a full disk would) fails
-// the replacement and leaves the old file and no temporary file.
+// Writes and flushes that the system fails make the replacement fail and leave the old file
+// whole, with no temporary file beside it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+namespace {
+
+size_t FilesIn(const fs::path& folder) {
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+// The file-size limit cuts the write short, as a full disk would.
 TEST(ReplaceFileFault, FailedWriteLeavesTheOldFileWhole) {
   TempFolder temp;
   const fs::path target = temp.path() / "settings.xml";
@@ -23,5 +35,16 @@ TEST(ReplaceFileFault, FailedWriteLeavesTheOldFileWhole) {
 
   EXPECT_FALSE(replaced);
   EXPECT_EQ(ReadBytes(target), "old contents");
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(FilesIn(temp.path()), 1u);
+}
+
+// Runs under strace, which fails the first fsync (see tests/os/CMakeLists.txt).
+TEST(ReplaceFileFault, FailedFlushLeavesTheOldFileWhole) {
+  if (std::getenv("CFP_FIRST_FSYNC_FAILS") == nullptr) GTEST_SKIP() << "needs strace";
+  TempFolder temp;
+  const fs::path target = temp.path() / "settings.xml";
+  WriteBytes(target, "old contents");
+  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new contents"));
+  EXPECT_EQ(ReadBytes(target), "old contents");
+  EXPECT_EQ(FilesIn(temp.path()), 1u);
 }
