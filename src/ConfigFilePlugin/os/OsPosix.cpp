@@ -30,19 +30,21 @@ bool Fail() {
   return false;
 }
 
-// UTF-16 to UTF-8 with every unpaired surrogate replaced by U+FFFD, as Windows does.
+// UTF-16 to UTF-8 with every unpaired surrogate replaced by U+FFFD, as Windows does; utfcpp
+// refuses unpaired surrogates, so they are replaced before it converts.
 std::string Utf16ToUtf8(const WideChar* text) {
-  std::string out;
-  for (const WideChar* p = text; *p != 0; ++p) {
-    uint32_t cp = *p;
-    if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
+  std::u16string units(text);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const bool lead = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+    const bool trail = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+    if (lead && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (lead || trail) {
+      units[i] = 0xFFFD;
     }
-    utf8::append(cp, std::back_inserter(out));
   }
+  std::string out;
+  utf8::utf16to8(units.begin(), units.end(), std::back_inserter(out));
   return out;
 }
 
