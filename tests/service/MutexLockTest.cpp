@@ -12,14 +12,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// True when another thread can take and release the lock within a second.
-bool FreeForAnotherThread(CMutexLock& lock) {
-  std::atomic<bool> taken{false};
-  std::thread other([&] {
+// A thread that takes the lock, says so, and releases it.
+std::thread Waiter(CMutexLock& lock, std::atomic<bool>& taken) {
+  return std::thread([&lock, &taken] {
     lock.Lock();
     taken = true;
     lock.Unlock();
   });
+}
+
+// True when another thread can take and release the lock within a second.
+bool FreeForAnotherThread(CMutexLock& lock) {
+  std::atomic<bool> taken{false};
+  std::thread other = Waiter(lock, taken);
   for (int i = 0; i < 100 && !taken; ++i) std::this_thread::sleep_for(10ms);
   const bool result = taken;
   if (!result) lock.Unlock();  // let the waiter finish so that the thread can be joined
@@ -49,11 +54,7 @@ TEST(MutexLock, OwnerTakesItAgainWithoutBlockingAndReleasesAsOften) {
   lock.Lock();  // would deadlock with a plain mutex
   lock.Unlock();
   std::atomic<bool> taken{false};
-  std::thread other([&] {
-    lock.Lock();
-    taken = true;
-    lock.Unlock();
-  });
+  std::thread other = Waiter(lock, taken);
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(taken) << "taken while the owner still held it once";
   lock.Unlock();
@@ -66,11 +67,7 @@ TEST(MutexLock, LeftByAnEndedThreadGoesToTheNextWaiter) {
   ASSERT_EQ(lock.Create(), kLockOk);
   std::thread([&] { lock.Lock(); }).join();  // ends while owning it
   std::atomic<bool> taken{false};
-  std::thread waiter([&] {
-    lock.Lock();
-    taken = true;
-    lock.Unlock();
-  });
+  std::thread waiter = Waiter(lock, taken);
   for (int i = 0; i < 100 && !taken; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(taken);
   if (!taken) std::terminate();  // the waiter would never finish
@@ -95,11 +92,7 @@ TEST(AutoLock, HoldsTheLockForItsScope) {
   std::thread other;
   {
     CAutoLock guard(&lock);
-    other = std::thread([&] {
-      lock.Lock();
-      taken = true;
-      lock.Unlock();
-    });
+    other = Waiter(lock, taken);
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(taken);
   }
