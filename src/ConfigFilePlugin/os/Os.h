@@ -87,6 +87,10 @@ extern const WideChar kPluginFileName[];
 // when it could not be run. The wide form reaches the shell whole on Windows.
 int RunCommand(const WideString& commandLine);
 
+// Standard output carries the program's bytes unchanged; on Windows it would otherwise turn
+// every "\n" into "\r\n".
+void UseBinaryStandardOutput();
+
 // The program's arguments in UTF-8, without the program name. On Windows they are read from
 // the wide command line, so that text outside the ANSI code page arrives whole.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

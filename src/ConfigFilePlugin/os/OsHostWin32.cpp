@@ -1,7 +1,10 @@
 // The host side of the OS layer on Windows: LoadLibraryW and the wide command line.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "os/Os.h"
@@ -19,6 +22,8 @@ void* FindSymbol(LibraryHandle module, const char* name) {
 void CloseLibrary(LibraryHandle module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
 int RunCommand(const WideString& commandLine) { return _wsystem(commandLine.c_str()); }
+
+void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::vector<std::string> CommandLineArguments(int, char**) {
   std::vector<std::string> arguments;

@@ -1,0 +1,77 @@
+// cfghost's command line: help, wrong command lines, and where options may stand.
+#include <gtest/gtest.h>
+
+#include "HostRunner.h"
+
+namespace {
+
+struct CommandCase {
+  const char* name;
+  const char* synopsis;
+};
+const CommandCase kCommands[] = {
+    {"get", "get [--system|--user] MODULE ITEM"},
+    {"set", "set [--system|--user] MODULE ITEM VALUE"},
+    {"del", "del [--system|--user] MODULE [ITEM]"},
+    {"list", "list [--system|--user] [MODULE]"},
+    {"show", "show [--system|--user]"},
+    {"path", "path [--system|--user]"},
+    {"init", "init PATH [--system|--user]"},
+};
+
+}  // namespace
+
+TEST(CfghostCommandLine, HelpDescribesEveryCommand) {
+  HostFolder host;
+  const HostRun help = host.Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  for (const CommandCase& command : kCommands) {
+    SCOPED_TRACE(command.name);
+    EXPECT_NE(help.out.find(std::string("  cfghost ") + command.synopsis + "\n"),
+              std::string::npos);
+
+    const HostRun commandHelp = host.Run({command.name, "--help"});
+    EXPECT_EQ(commandHelp.exitCode, 0);
+    EXPECT_EQ(commandHelp.out.rfind(std::string("Usage: cfghost ") + command.synopsis + "\n\n", 0),
+              0u)
+        << commandHelp.out;
+  }
+  // Help loads no library, so it makes no settings files.
+  EXPECT_FALSE(fs::exists(host.SystemFile()));
+}
+
+TEST(CfghostCommandLine, WrongCommandLineExitsTwoWithUsage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"fetch", "Net", "Port"}, "unknown command fetch"},
+      {{"get", "Net"}, "get needs more operands"},
+      {{"get", "Net", "Port", "80"}, "get takes fewer operands"},
+      {{"set", "Net", "Port"}, "set needs more operands"},
+      {{"del"}, "del needs more operands"},
+      {{"show", "Net"}, "show takes fewer operands"},
+      {{"init"}, "init needs more operands"},
+      {{"--quiet", "path"}, "unknown option --quiet"},
+      {{"path", "--plugin"}, "--plugin needs a value"},
+      {{"--log", "", "path"}, "--log needs a value"},
+  };
+  HostFolder host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const HostRun run = host.Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(std::string("cfghost: ") + c.reason + "\nUsage:\n", 0), 0u) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(host.SystemFile()));
+}
+
+TEST(CfghostCommandLine, DoubleDashEndsTheOptions) {
+  HostFolder host;
+  EXPECT_EQ(host.Run({"set", "--system", "--", "Net", "Port", "--user"}).exitCode, 0);
+  EXPECT_EQ(host.Run({"get", "Net", "Port", "--system"}).out, "--user\n");
+}

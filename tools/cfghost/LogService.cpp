@@ -1,0 +1,32 @@
+// The host's log service.
+#include "LogService.h"
+
+#include <string>
+
+namespace {
+
+// "src\ConfigFilePlugin\win32\ConfigFileServiceImpl.cpp" gives "ConfigFileServiceImpl";
+// both separators count, since the library names its sources the Windows way on every platform.
+std::string SourceName(const std::string& path) {
+  const size_t start = path.find_last_of("\\/") + 1;  // 0 when there is no separator
+  const size_t dot = path.rfind('.');
+  const size_t end = dot == std::string::npos || dot < start ? path.size() : dot;
+  return path.substr(start, end - start);
+}
+
+}  // namespace
+
+CLogService::CLogService(std::ostream& out, bool bVerbose) : m_out(out), m_bVerbose(bVerbose) {}
+
+int32_t CLogService::WriteLog(int32_t level, const char* module, const char* sourcePath,
+                              int32_t line, const char* message) {
+  if ((level == 3 || level == 4) && !m_bVerbose) return 0;
+  // Nothing may be thrown back into the library, which has its own runtime.
+  try {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out << '[' << level << "] " << module << ' ' << SourceName(sourcePath) << ':' << line << ' '
+          << message << std::endl;
+  } catch (...) {
+  }
+  return 0;
+}

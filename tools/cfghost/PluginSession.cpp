@@ -1,0 +1,62 @@
+// Loading the library and reaching its service, as any host does.
+#include "PluginSession.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+WideString ToWide(const fs::path& path) {
+  const std::u16string text = path.u16string();
+  return WideString(text.begin(), text.end());
+}
+
+}  // namespace
+
+CPluginSession::~CPluginSession() {
+  if (m_pPlugin != nullptr) m_pPlugin->Release();
+  if (m_library != nullptr) os::CloseLibrary(m_library);
+}
+
+bool CPluginSession::Open(const fs::path& library, IPluginHost& host, std::string& error) {
+  const std::string name = library.u8string();
+  std::error_code ignored;
+  if (!fs::exists(library, ignored)) {
+    error = "the plug-in library " + name + " does not exist";
+    return false;
+  }
+  m_library = os::OpenLibrary(ToWide(library));
+  if (m_library == nullptr) {
+    error = name + " cannot be loaded as a library";
+    return false;
+  }
+  auto create = reinterpret_cast<PFN_CreatePlugin>(os::FindSymbol(m_library, "CreatePlugin"));
+  if (create == nullptr) {
+    error = name + " exports no CreatePlugin: it is not a plug-in library";
+    return false;
+  }
+  m_pPlugin = create();
+  if (m_pPlugin == nullptr) {
+    error = "CreatePlugin of " + name + " gave no plug-in";
+    return false;
+  }
+  m_pPlugin->SetHost(&host);
+  if (!m_pPlugin->Initialize()) {
+    error = "the plug-in of " + name + " did not initialise";
+    return false;
+  }
+  void* service = nullptr;
+  if (!m_pPlugin->GetInterface(CONFIG_FILE_SERVICE_CODE, &service)) {
+    error = "the plug-in of " + name + " gives no configuration file service";
+    return false;
+  }
+  m_pService = static_cast<IConfigFileService*>(service);
+  return true;
+}
+
+fs::path DefaultPluginPath() {
+  WideString executable;
+  if (!os::ExecutablePath(executable)) return fs::path(WideString(os::kPluginFileName));
+  return fs::path(executable).parent_path() / fs::path(WideString(os::kPluginFileName));
+}
