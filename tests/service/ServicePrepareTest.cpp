@@ -75,6 +75,9 @@ TEST_F(ServicePrepare, UserFileWithAnotherRootIsLeftAndNotLoaded) {
   StartWith(std::nullopt, kOtherRoot);
   EXPECT_EQ(ReadBytes(UserFile()), kOtherRoot);
   EXPECT_EQ(service->GetConfigFilePath(1), "");
+  EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), SysFile());  // the other file still loads
+  EXPECT_EQ(ReadPort(0), 0u);
+  EXPECT_EQ(Messages(), (Log{{3, "FindElem(Net) or IntoElem() failed!"}}));
   EXPECT_FALSE(fs::exists(UserFile().string() + ".corrupt"));
 }
 
