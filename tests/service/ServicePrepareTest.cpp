@@ -64,6 +64,27 @@ TEST_F(ServicePrepare, UnloadableUserFileIsKeptBesideItsRebuiltDefault) {
   }
 }
 
+TEST_F(ServicePrepare, KeptUserFileIsNamedInTheLog) {
+  StartWith(std::nullopt, kOtherRoot);  // not loaded, and not rebuilt: its root is another
+  WriteBytes(UserFile(), "<broken");
+  EXPECT_TRUE(service->InitSysFile(ToWide(UserFile()).c_str(), 1));
+  const std::string kept = UserFile().string() + ".corrupt";
+  EXPECT_EQ(Messages(), (Log{{2, "User file cannot be loaded, kept as " + kept + "!"}}));
+  EXPECT_EQ(ReadBytes(kept), "<broken");
+  EXPECT_EQ(ReadBytes(UserFile()), kDefaultFileBytes);
+}
+
+TEST_F(ServicePrepare, UserFileThatCannotBeKeptIsNotRebuilt) {
+  StartWith(std::nullopt, kOtherRoot);
+  WriteBytes(UserFile(), "<broken");
+  fs::create_directory(UserFile().string() + ".corrupt");  // nothing can replace a folder
+  EXPECT_FALSE(service->InitSysFile(ToWide(UserFile()).c_str(), 1));
+  const std::string kept = UserFile().string() + ".corrupt";
+  EXPECT_EQ(Messages(),
+            (Log{{2, "User file cannot be loaded and cannot be kept as " + kept + "!"}}));
+  EXPECT_EQ(ReadBytes(UserFile()), "<broken");
+}
+
 TEST_F(ServicePrepare, ZeroByteUserFileLeavesNoCorruptCopy) {
   // An empty file is filled by the preparation already; the loader never sees it empty.
   StartWith(std::nullopt, std::string());
