@@ -54,6 +54,10 @@ TEST_F(MarkupFile, LoadFailureLeavesDocumentEmpty) {
     EXPECT_NE(doc.GetError(), "") << name;
     EXPECT_EQ(doc.GetTagName(), "") << name;
   }
+  // The platform's error code for a missing file is 2 on both: ENOENT, ERROR_FILE_NOT_FOUND.
+  CMarkupSTL doc;
+  EXPECT_FALSE(doc.Load(PathOf("missing.xml").c_str()));
+  EXPECT_EQ(doc.GetError(), "the file cannot be read (system error 2)");
 }
 
 TEST_F(MarkupFile, NullPathFails) {

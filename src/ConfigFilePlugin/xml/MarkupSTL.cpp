@@ -51,9 +51,12 @@ bool CMarkupSTL::Load(const char* szPath) {
 }
 
 bool CMarkupSTL::Load(const WideChar* szPath) {
+  if (szPath == nullptr) return Fail("no path given");
   std::string contents;
-  if (szPath == nullptr || !os::ReadWholeFile(szPath, contents)) {
-    return Fail("the file cannot be read");
+  if (!os::ReadWholeFile(szPath, contents)) {
+    const std::string error =
+        "the file cannot be read (system error " + std::to_string(os::LastError()) + ")";
+    return Fail(error.c_str());
   }
   return Parse(std::move(contents));
 }
