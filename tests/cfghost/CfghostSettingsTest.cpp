@@ -2,16 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "HostRunner.h"
+#include "support/SettingsBytes.h"
 
 namespace {
 
-const std::string kDefaultDocument =
-    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n</vexadoc>";
-
 // The default document with one module element holding the given lines.
 std::string DocumentWith(const std::string& module, const std::string& items) {
-  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n<" + module +
-         ">\r\n" + items + "</" + module + ">\r\n</vexadoc>";
+  return SettingsFile("<" + module + ">\r\n" + items + "</" + module + ">\r\n");
 }
 
 // Markup characters, a blank, and text outside ASCII and outside any ANSI code page: é, 中 and
@@ -34,8 +31,8 @@ TEST(CfghostSettings, FirstRunCreatesBothFilesAndPrintsTheirPaths) {
   EXPECT_EQ(user.exitCode, 0);
   EXPECT_EQ(user.out, host.UserFile().u8string() + "\n");
   EXPECT_EQ(user.err, "");
-  EXPECT_EQ(ReadBytes(host.SystemFile()), kDefaultDocument);
-  EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultDocument);
+  EXPECT_EQ(ReadBytes(host.SystemFile()), kDefaultFileBytes);
+  EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultFileBytes);
 
   const HostRun system = host.Run({"path", "--system"});
   EXPECT_EQ(system.exitCode, 0);
@@ -61,7 +58,7 @@ TEST(CfghostSettings, SetAndGetWorkOnTheUserFileByDefault) {
   HostFolder host;
   EXPECT_EQ(host.Run({"set", "Ui", "Theme", ""}).exitCode, 0);
   EXPECT_EQ(ReadBytes(host.UserFile()), DocumentWith("Ui", "<Theme/>\r\n"));
-  EXPECT_EQ(ReadBytes(host.SystemFile()), kDefaultDocument);
+  EXPECT_EQ(ReadBytes(host.SystemFile()), kDefaultFileBytes);
   const HostRun get = host.Run({"get", "--user", "Ui", "Theme"});
   EXPECT_EQ(get.exitCode, 0);
   EXPECT_EQ(get.out, "\n");
@@ -79,7 +76,7 @@ TEST(CfghostSettings, DelRemovesAnItemThenTheWholeModule) {
   EXPECT_EQ(host.Run({"get", "Net", "Host"}).out, "example\n");
 
   EXPECT_EQ(host.Run({"del", "Net"}).exitCode, 0);
-  EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultDocument);
+  EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultFileBytes);
   const HostRun again = host.Run({"del", "Net"});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("cfghost: module \"Net\" cannot be removed from the user settings\n"),
@@ -98,7 +95,7 @@ TEST(CfghostSettings, ListAndShowAgreeWithTheFile) {
   const HostRun show = host.Run({"show"});
   EXPECT_EQ(show.exitCode, 0);
   EXPECT_EQ(show.out, ReadBytes(host.UserFile()));
-  EXPECT_EQ(host.Run({"show", "--system"}).out, kDefaultDocument);
+  EXPECT_EQ(host.Run({"show", "--system"}).out, kDefaultFileBytes);
   EXPECT_EQ(host.Run({"list", "--system"}).out, "");
 
   const HostRun missing = host.Run({"list", "Audio"});
@@ -112,7 +109,7 @@ TEST(CfghostSettings, InitPreparesTheFileAtTheGivenPath) {
   const fs::path file = host.App() / "extra" / "Custom.xml";
   const HostRun init = host.Run({"init", file.u8string(), "--system"});
   EXPECT_EQ(init.exitCode, 0) << init.err;
-  EXPECT_EQ(ReadBytes(file), kDefaultDocument);
+  EXPECT_EQ(ReadBytes(file), kDefaultFileBytes);
 
   const fs::path unreachable = host.App() / "no" / "such" / "Custom.xml";
   const HostRun failed = host.Run({"init", unreachable.u8string()});

@@ -76,8 +76,7 @@ TEST(StoredPaths, WorkInAFolderTheAnsiCodePageCannotSpell) {
   const fs::path folder = temp.path() / fs::u8path("App-\xE4\xB8\xAD\xE6\x96\x87-\xCE\xB1\xCE\xB2");
   EXPECT_EQ(RunCopyIn(folder, std::string(), "KeepsItsSettingsAcrossStarts"), 0);
   EXPECT_EQ(ReadBytes(folder / "userdata" / "UserSetting.xml"),
-            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n"
-            "<Net>\r\n<Port>80</Port>\r\n</Net>\r\n</vexadoc>");
+            SettingsFile("<Net>\r\n<Port>80</Port>\r\n</Net>\r\n"));
 }
 
 // The children below run only in the copies that the tests above start.

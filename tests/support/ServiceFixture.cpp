@@ -1,22 +1,7 @@
 // The service fixture.
 #include "support/ServiceFixture.h"
 
-#include "os/Os.h"
 #include "support/LoadedPlugin.h"
-
-const std::string kDefaultFileBytes =
-    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n</vexadoc>";
-
-std::string SettingsFile(const std::string& body) {
-  return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n" + body +
-         "</vexadoc>";
-}
-
-WideString W(const std::string& utf8) {
-  WideString wide;
-  os::MultiByteToUtf16(utf8.c_str(), 65001, wide);
-  return wide;
-}
 
 void ServiceFixture::RemoveSettingsFiles() {
   std::error_code ignored;

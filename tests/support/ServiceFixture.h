@@ -12,6 +12,7 @@
 #include "IBasePlugin.h"
 #include "IConfigFileService.h"
 #include "support/RecordingHost.h"
+#include "support/SettingsBytes.h"
 #include "support/TestFiles.h"
 
 class ServiceFixture : public ::testing::Test {
@@ -41,14 +42,5 @@ class ServiceFixture : public ::testing::Test {
   IBasePlugin* plugin = nullptr;
   IConfigFileService* service = nullptr;
 };
-
-// The 64 bytes of a new settings file.
-extern const std::string kDefaultFileBytes;
-// A settings file like the default one with body between the root's start tag line and its
-// end tag.
-std::string SettingsFile(const std::string& body);
-
-// UTF-16 text from UTF-8, for arguments.
-WideString W(const std::string& utf8);
 
 #endif

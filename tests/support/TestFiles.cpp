@@ -33,6 +33,12 @@ WideString ToWide(const fs::path& path) {
   return WideString(text.begin(), text.end());
 }
 
+WideString W(const std::string& utf8) {
+  WideString wide;
+  os::MultiByteToUtf16(utf8.c_str(), 65001, wide);
+  return wide;
+}
+
 // std::filesystem maps the owner write bit onto the read-only attribute on Windows.
 void MakeReadOnly(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

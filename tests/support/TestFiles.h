@@ -1,4 +1,4 @@
-// File helpers for tests: the test executable's folder and whole-file bytes.
+// File and text helpers for tests: the test executable's folder, whole-file bytes, wide text.
 #ifndef CFP_TESTS_TESTFILES_H
 #define CFP_TESTS_TESTFILES_H
 
@@ -18,6 +18,8 @@ void WriteBytes(const fs::path& path, const std::string& bytes);
 
 // A path as the interfaces take it.
 WideString ToWide(const fs::path& path);
+// UTF-16 text from UTF-8, for arguments.
+WideString W(const std::string& utf8);
 
 // Read-only on every platform: the write bits on POSIX, the read-only attribute on Windows.
 void MakeReadOnly(const fs::path& path);

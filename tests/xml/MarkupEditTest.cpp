@@ -29,11 +29,9 @@ bool RemoveSetting(CMarkupSTL& doc, const char* module, const char* item) {
   return doc.RemoveChildElem();
 }
 
-const std::string kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n";
-const std::string kTail = "</vexadoc>";
-const std::string kNetPort = kHead + "<Net>\r\n<Port>80</Port>\r\n</Net>\r\n" + kTail;
+const std::string kNetPort = SettingsFile("<Net>\r\n<Port>80</Port>\r\n</Net>\r\n");
 const std::string kNetPortHost =
-    kHead + "<Net>\r\n<Port>80</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n" + kTail;
+    SettingsFile("<Net>\r\n<Port>80</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n");
 
 using Edit = std::function<bool(CMarkupSTL&)>;
 
@@ -80,14 +78,14 @@ struct EditCase {
 };
 
 const EditCase kEdits[] = {
-    {"new module and item in the default document", kDefaultDoc, Write("Net", "Port", "80"), kNetPort},
+    {"new module and item in the default document", kDefaultFileBytes, Write("Net", "Port", "80"), kNetPort},
     {"second item goes after the first, escaped", kNetPort, Write("Net", "Host", "a<b"), kNetPortHost},
     {"existing item gets the new value", kNetPortHost, Write("Net", "Port", "443"),
-     kHead + "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n" + kTail},
+     SettingsFile("<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n")},
     {"item removed with its line end", kNetPortHost, Remove("Net", "Host"), kNetPort},
-    {"only module removed back to the default", kNetPort, Remove("Net", ""), kDefaultDoc},
+    {"only module removed back to the default", kNetPort, Remove("Net", ""), kDefaultFileBytes},
     {"last item removed leaves the module open", kNetPort, Remove("Net", "Port"),
-     kHead + "<Net>\r\n</Net>\r\n" + kTail},
+     SettingsFile("<Net>\r\n</Net>\r\n")},
     {"first of two same-named modules changes", "<vexadoc><M><I>1</I></M><M><I>2</I></M></vexadoc>",
      Write("M", "I", "3"), "<vexadoc><M><I>3</I></M><M><I>2</I></M></vexadoc>"},
     {"first of two same-named items goes", "<vexadoc><M><I>1</I><I>2</I></M></vexadoc>",

@@ -1,38 +1,26 @@
 // Loading from and saving to files: bytes kept exactly, failures leave things as they were.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "MarkupTestSupport.h"
-#include "os/Os.h"
+#include "support/TestFiles.h"
 #include "xml/MarkupSTL.h"
 
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
-  out << bytes;
-}
+class MarkupFile : public ::testing::Test {
+ protected:
+  // The path of a file in the folder, as UTF-8 text.
+  std::string PathOf(const std::string& name) const { return (temp.path() / name).u8string(); }
+  static fs::path Native(const std::string& utf8) { return fs::u8path(utf8); }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-WideString Wide(const std::string& utf8) {
-  WideString wide;
-  EXPECT_TRUE(os::MultiByteToUtf16(utf8.c_str(), 65001, wide));
-  return wide;
-}
-
-using MarkupFile = TempFolder;
+  TempFolder temp;
+};
 
 TEST_F(MarkupFile, LoadKeepsEveryByteAndStartsAtTop) {
-  const std::string bytes = kDefaultDoc + "\r\n<!-- after -->\n";
-  WriteBytes(PathOf("s.xml"), bytes);
+  const std::string bytes = kDefaultFileBytes + "\r\n<!-- after -->\n";
+  WriteBytes(Native(PathOf("s.xml")), bytes);
   CMarkupSTL doc;
   ASSERT_TRUE(doc.Load(PathOf("s.xml").c_str())) << doc.GetError();
   EXPECT_EQ(doc.GetDoc(), bytes);
@@ -42,11 +30,11 @@ TEST_F(MarkupFile, LoadKeepsEveryByteAndStartsAtTop) {
 }
 
 TEST_F(MarkupFile, LoadFailureLeavesDocumentEmpty) {
-  WriteBytes(PathOf("empty.xml"), "");
-  WriteBytes(PathOf("text.xml"), "no element here");
-  WriteBytes(PathOf("broken.xml"), "<vexadoc><a></vexadoc>");
+  WriteBytes(Native(PathOf("empty.xml")), "");
+  WriteBytes(Native(PathOf("text.xml")), "no element here");
+  WriteBytes(Native(PathOf("broken.xml")), "<vexadoc><a></vexadoc>");
   for (const char* name : {"missing.xml", "empty.xml", "text.xml", "broken.xml"}) {
-    CMarkupSTL doc = Parsed(kDefaultDoc);
+    CMarkupSTL doc = Parsed(kDefaultFileBytes);
     ASSERT_TRUE(doc.FindElem("vexadoc"));
     EXPECT_FALSE(doc.Load(PathOf(name).c_str())) << name;
     EXPECT_EQ(doc.GetDoc(), "") << name;
@@ -61,7 +49,7 @@ TEST_F(MarkupFile, LoadFailureLeavesDocumentEmpty) {
 }
 
 TEST_F(MarkupFile, NullPathFails) {
-  CMarkupSTL doc = Parsed(kDefaultDoc);
+  CMarkupSTL doc = Parsed(kDefaultFileBytes);
   EXPECT_FALSE(doc.Save(static_cast<const char*>(nullptr)));
   EXPECT_FALSE(doc.Save(static_cast<const WideChar*>(nullptr)));
   EXPECT_FALSE(doc.Load(static_cast<const char*>(nullptr)));
@@ -70,46 +58,39 @@ TEST_F(MarkupFile, NullPathFails) {
 }
 
 TEST_F(MarkupFile, SaveWritesWholeTextByteForByte) {
-  CMarkupSTL doc = Parsed(kDefaultDoc);
+  CMarkupSTL doc = Parsed(kDefaultFileBytes);
   ASSERT_TRUE(doc.FindElem("vexadoc"));
   ASSERT_TRUE(doc.AddChildElem("Net"));
   const std::string path = PathOf("s.xml");
-  WriteBytes(path, "an older and longer file content that must go entirely");
+  WriteBytes(Native(path), "an older and longer file content that must go entirely");
   ASSERT_TRUE(doc.Save(path.c_str()));
-  EXPECT_EQ(ReadBytes(path),
-            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n<Net/>\r\n"
-            "</vexadoc>");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder),
-                          std::filesystem::directory_iterator()),
-            1)
+  EXPECT_EQ(ReadBytes(Native(path)), SettingsFile("<Net/>\r\n"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1)
       << "no temporary file left behind";
 }
 
 TEST_F(MarkupFile, SaveAndLoadThroughWidePathOutsideAscii) {
   const std::string path = PathOf("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.xml");
-  const CMarkupSTL doc = Parsed(kDefaultDoc);
-  ASSERT_TRUE(doc.Save(Wide(path).c_str()));
-  EXPECT_EQ(ReadBytes(path), kDefaultDoc);
+  const CMarkupSTL doc = Parsed(kDefaultFileBytes);
+  ASSERT_TRUE(doc.Save(W(path).c_str()));
+  EXPECT_EQ(ReadBytes(Native(path)), kDefaultFileBytes);
   CMarkupSTL loaded;
-  ASSERT_TRUE(loaded.Load(Wide(path).c_str()));
-  EXPECT_EQ(loaded.GetDoc(), kDefaultDoc);
+  ASSERT_TRUE(loaded.Load(W(path).c_str()));
+  EXPECT_EQ(loaded.GetDoc(), kDefaultFileBytes);
 }
 
 TEST_F(MarkupFile, SaveToReadOnlyFileFailsAndKeepsIt) {
   const std::string path = PathOf("s.xml");
-  WriteBytes(path, "old");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::group_write |
-                                         std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
-  EXPECT_FALSE(Parsed(kDefaultDoc).Save(path.c_str()));
-  EXPECT_EQ(ReadBytes(path), "old");
+  WriteBytes(Native(path), "old");
+  MakeReadOnly(Native(path));
+  EXPECT_FALSE(Parsed(kDefaultFileBytes).Save(path.c_str()));
+  EXPECT_EQ(ReadBytes(Native(path)), "old");
 }
 
 TEST_F(MarkupFile, SaveIntoMissingFolderFails) {
   const std::string path = PathOf("missing") + "/s.xml";
-  EXPECT_FALSE(Parsed(kDefaultDoc).Save(path.c_str()));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(PathOf("missing"))));
+  EXPECT_FALSE(Parsed(kDefaultFileBytes).Save(path.c_str()));
+  EXPECT_FALSE(fs::exists(Native(PathOf("missing"))));
 }
 
 }  // namespace

@@ -119,13 +119,13 @@ TEST(MarkupParse, NullTextIsEmptyDocument) {
 }
 
 TEST(MarkupParse, KeepsByteOrderMarkAtFront) {
-  const CMarkupSTL doc = Parsed(kDefaultDoc);
-  EXPECT_EQ(doc.GetDoc(), kDefaultDoc);
+  const CMarkupSTL doc = Parsed(kDefaultFileBytes);
+  EXPECT_EQ(doc.GetDoc(), kDefaultFileBytes);
   EXPECT_EQ(doc.GetDoc().size(), 64u);
 }
 
 TEST(MarkupParse, StartsAtTopOfDocument) {
-  CMarkupSTL doc = Parsed(kDefaultDoc);
+  CMarkupSTL doc = Parsed(kDefaultFileBytes);
   EXPECT_EQ(doc.GetTagName(), "");
   EXPECT_FALSE(doc.FindChildElem());
   EXPECT_TRUE(doc.FindElem("vexadoc"));

@@ -1,18 +1,14 @@
-// Helpers shared by the document class tests: documents built from text, and a folder of
-// their own for file tests.
+// Helpers shared by the document class tests: documents built from text, and whether an edited
+// document holds exactly the expected text and index.
 #ifndef CONFIGFILEPLUGIN_TESTS_XML_MARKUPTESTSUPPORT_H
 #define CONFIGFILEPLUGIN_TESTS_XML_MARKUPTESTSUPPORT_H
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "support/SettingsBytes.h"
 #include "xml/MarkupSTL.h"
-
-// The 64 bytes of a new settings file.
-inline const std::string kDefaultDoc =
-    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n</vexadoc>";
 
 // A document parsed from text; the test fails when the text does not parse.
 inline CMarkupSTL Parsed(const std::string& text) {
@@ -65,30 +61,5 @@ inline ::testing::AssertionResult HasText(const CMarkupSTL& doc, const std::stri
   }
   return ::testing::AssertionSuccess();
 }
-
-// A fresh, empty folder under the system's temporary folder, removed with its contents after
-// the test.
-class TempFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_folder = std::filesystem::temp_directory_path() /
-               (std::string("cfp_markup_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(m_folder);
-    ASSERT_TRUE(std::filesystem::create_directories(m_folder));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder, ignored)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(m_folder, ignored);
-  }
-  // The path of a file in the folder, as UTF-8 text.
-  std::string PathOf(const std::string& name) const { return (m_folder / name).u8string(); }
-
-  std::filesystem::path m_folder;
-};
 
 #endif

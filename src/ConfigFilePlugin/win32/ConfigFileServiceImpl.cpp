@@ -64,6 +64,12 @@ const WideString& CConfigFileServiceImpl::StoredPath(int32_t type) const {
   return kNone;
 }
 
+// True for the system or user type when its file failed to be prepared; other types pass, and
+// fail later at the root of their empty document.
+bool CConfigFileServiceImpl::HasNoFile(int32_t type) const {
+  return (type == kSysDocument || type == kUserDocument) && StoredPath(type).empty();
+}
+
 // The log service is looked up afresh for every message; a failure of the logging itself is
 // swallowed, and the operation goes on as if the message had been sent.
 void CConfigFileServiceImpl::WriteLog(int32_t level, int32_t line, const char* message) const {
@@ -227,7 +233,7 @@ uint32_t CConfigFileServiceImpl::GetSysSetting(const WideChar* strModuleName,
       LOG(2, kBadName);
       return 0;
     }
-    if ((type == kSysDocument || type == kUserDocument) && StoredPath(type).empty()) {
+    if (HasNoFile(type)) {
       LOG(2, kNoFile);
       return 0;
     }
@@ -285,7 +291,7 @@ bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
       LOG(2, kBadName);
       return false;
     }
-    if ((type == kSysDocument || type == kUserDocument) && StoredPath(type).empty()) {
+    if (HasNoFile(type)) {
       LOG(2, kNoFile);
       return false;
     }
@@ -335,7 +341,7 @@ bool CConfigFileServiceImpl::DelSysSetting(const WideChar* strModuleName,
   CMarkupSTL doc;
   try {
     CAutoLock guard(&m_lock);
-    if ((type == kSysDocument || type == kUserDocument) && StoredPath(type).empty()) {
+    if (HasNoFile(type)) {
       LOG(2, kNoFile);
       return false;
     }

@@ -45,6 +45,7 @@ class CConfigFileServiceImpl final : public IConfigFileService {
 
   // The stored path of the file of that type; an empty one for any other type.
   const WideString& StoredPath(int32_t type) const;
+  bool HasNoFile(int32_t type) const;
   bool RebuildUserFile(const WideString& path);
   bool KeepUnloadableFile(const WideString& path);
   void WriteLog(int32_t level, int32_t line, const char* message) const;
