@@ -15,6 +15,7 @@ class OsFile : public ::testing::Test {
 }  // namespace
 
 TEST_F(OsFile, SecondExclusiveOpenFailsWhileTheFirstIsOpen) {
+  if (os::kPathSeparator != '\\') GTEST_SKIP() << "on POSIX the settings-file lock excludes";
   os::FileHandle first = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);
   ASSERT_NE(first, os::kInvalidFile);
   EXPECT_EQ(os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways), os::kInvalidFile);

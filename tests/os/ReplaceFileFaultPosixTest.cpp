@@ -30,7 +30,7 @@ TEST(ReplaceFileFault, FailedWriteLeavesTheOldFileWhole) {
   rlimit small = saved;
   small.rlim_cur = 64;
   setrlimit(RLIMIT_FSIZE, &small);
-  const bool replaced = os::ReplaceFileContents(ToWide(target), std::string(4096, 'n'));
+  const bool replaced = os::ReplaceFileContents(ToWide(target), std::string(4096, 'n'), false);
   setrlimit(RLIMIT_FSIZE, &saved);
 
   EXPECT_FALSE(replaced);
@@ -44,7 +44,7 @@ TEST(ReplaceFileFault, FailedFlushLeavesTheOldFileWhole) {
   TempFolder temp;
   const fs::path target = temp.path() / "settings.xml";
   WriteBytes(target, "old contents");
-  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new contents"));
+  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new contents", false));
   EXPECT_EQ(ReadBytes(target), "old contents");
   EXPECT_EQ(FilesIn(temp.path()), 1u);
 }

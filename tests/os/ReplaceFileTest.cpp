@@ -25,7 +25,7 @@ class ReplaceFile : public ::testing::Test {
 
 TEST_F(ReplaceFile, WritesExactBytesToANewFile) {
   const std::string bytes("\xEF\xBB\xBF<a>\r\n\0</a>", 13);
-  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), bytes));
+  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), bytes, false));
   EXPECT_EQ(ReadBytes(target), bytes);
   EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
 }
@@ -34,7 +34,7 @@ TEST_F(ReplaceFile, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
   WriteBytes(target, std::string(1000, 'o'));
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   const fs::perms before = fs::status(target).permissions();
-  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), "new"));
+  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), "new", false));
   EXPECT_EQ(ReadBytes(target), "new");
   EXPECT_EQ(fs::status(target).permissions(), before);
   EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
@@ -43,14 +43,15 @@ TEST_F(ReplaceFile, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
 TEST_F(ReplaceFile, RefusesAReadOnlyTargetAndLeavesItUnchanged) {
   WriteBytes(target, "old");
   MakeReadOnly(target);
-  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new"));
+  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new", false));
   EXPECT_EQ(ReadBytes(target), "old");
   EXPECT_TRUE(IsReadOnly(target));
   EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
 }
 
 TEST_F(ReplaceFile, FailsInAMissingFolder) {
-  EXPECT_FALSE(os::ReplaceFileContents(ToWide(temp.path() / "missing" / "settings.xml"), "x"));
+  EXPECT_FALSE(
+      os::ReplaceFileContents(ToWide(temp.path() / "missing" / "settings.xml"), "x", false));
   EXPECT_TRUE(Names(temp.path()).empty());
 }
 
@@ -60,7 +61,7 @@ TEST_F(ReplaceFile, KeepsASymbolicLinkAndReplacesTheFileItNames) {
   std::error_code error;
   fs::create_symlink(real, target, error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), "new"));
+  ASSERT_TRUE(os::ReplaceFileContents(ToWide(target), "new", false));
   EXPECT_TRUE(fs::is_symlink(target));
   EXPECT_EQ(ReadBytes(real), "new");
   EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"real.xml", "settings.xml"}));
@@ -71,7 +72,7 @@ TEST_F(ReplaceFile, FailsWhileTheTargetIsHeldOpenWithoutSharing) {
   WriteBytes(target, "old");
   os::FileHandle held = os::OpenExclusive(ToWide(target), os::OpenMode::OpenAlways);
   ASSERT_NE(held, os::kInvalidFile);
-  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new"));
+  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new", false));
   os::CloseFile(held);
   EXPECT_EQ(ReadBytes(target), "old");
   EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});

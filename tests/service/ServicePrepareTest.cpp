@@ -38,12 +38,12 @@ TEST_F(ServicePrepare, FillsAnEmptyFileAndLeavesAFileWithContent) {
   EXPECT_EQ(ReadPort(1), 3u);
 }
 
-// When both stored files and the given one exist, nothing on disk is touched: an empty system
-// file beside a user file stays empty and unloaded.
-TEST_F(ServicePrepare, LeavesTheDiskAloneWhenEveryFileExists) {
+// An empty file is filled at start whatever exists beside it (one left by a first start on a
+// full disk, say), so that its settings can be loaded.
+TEST_F(ServicePrepare, EmptySystemFileBesideAUserFileIsFilled) {
   StartWith(std::string(), kDefaultFileBytes);
-  EXPECT_EQ(ReadBytes(SysFile()), "");
-  EXPECT_EQ(service->GetConfigFilePath(0), "");
+  EXPECT_EQ(ReadBytes(SysFile()), kDefaultFileBytes);
+  EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), SysFile());
 }
 
 TEST_F(ServicePrepare, ByteOrderMarkOnlySystemFileStaysAndIsNotLoaded) {
@@ -74,15 +74,31 @@ TEST_F(ServicePrepare, KeptUserFileIsNamedInTheLog) {
   EXPECT_EQ(ReadBytes(UserFile()), kDefaultFileBytes);
 }
 
+TEST_F(ServicePrepare, LaterUnloadableUserFilesAreKeptUnderNewNames) {
+  const std::string kept = UserFile().string() + ".corrupt";
+  StartWith(std::nullopt, "first");
+  StartWith(std::nullopt, std::nullopt);
+  WriteBytes(kept, "first");  // StartWith cleared the folder; the earlier copy is back
+  WriteBytes(UserFile(), "second");
+  Restart();
+  EXPECT_EQ(ReadBytes(kept), "first");
+  EXPECT_EQ(ReadBytes(kept + "-2"), "second");
+  EXPECT_EQ(ReadBytes(UserFile()), kDefaultFileBytes);
+  EXPECT_EQ(Messages(), (Log{{2, "User file cannot be loaded, kept as " + kept + "-2!"}}));
+}
+
 TEST_F(ServicePrepare, UserFileThatCannotBeKeptIsNotRebuilt) {
   StartWith(std::nullopt, kOtherRoot);
   WriteBytes(UserFile(), "<broken");
-  fs::create_directory(UserFile().string() + ".corrupt");  // nothing can replace a folder
-  EXPECT_FALSE(service->InitSysFile(ToWide(UserFile()).c_str(), 1));
   const std::string kept = UserFile().string() + ".corrupt";
+  WriteBytes(kept, "older");
+  for (int n = 2; n <= 1000; ++n) WriteBytes(kept + "-" + std::to_string(n), "older");
+  EXPECT_FALSE(service->InitSysFile(ToWide(UserFile()).c_str(), 1));
   EXPECT_EQ(Messages(),
-            (Log{{2, "User file cannot be loaded and cannot be kept as " + kept + "!"}}));
+            (Log{{2, "User file cannot be loaded and cannot be kept as " + kept + "-1000!"}}));
   EXPECT_EQ(ReadBytes(UserFile()), "<broken");
+  EXPECT_EQ(ReadBytes(kept), "older");
+  EXPECT_EQ(ReadBytes(kept + "-1000"), "older");
 }
 
 TEST_F(ServicePrepare, ZeroByteUserFileLeavesNoCorruptCopy) {
@@ -173,12 +189,14 @@ TEST_F(ServicePrepare, MissingUserFolderIsCreatedWhenTheSystemFileExists) {
   EXPECT_EQ(ReadBytes(SysFile()), kDefaultFileBytes);
 }
 
-TEST_F(ServicePrepare, ReadOnlySystemFileIsMadeWritableWhileTheUserFileIsMissing) {
+// Only a file that is then written has its marks changed.
+TEST_F(ServicePrepare, ReadOnlySystemFileIsLoadedAndKeepsItsMarkWhileTheUserFileIsMissing) {
   Stop();
   RemoveSettingsFiles();
   WriteBytes(SysFile(), kDefaultFileBytes);
   MakeReadOnly(SysFile());
   Start();
-  EXPECT_FALSE(IsReadOnly(SysFile()));
+  EXPECT_TRUE(IsReadOnly(SysFile()));
   EXPECT_EQ(ReadBytes(SysFile()), kDefaultFileBytes);
+  EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), SysFile());
 }

@@ -24,7 +24,9 @@ uint32_t LastError();
 // Code page 65001 is UTF-8 everywhere; code page 0 is the platform's encoding of file names
 // (the ANSI code page on Windows). Malformed input and unmappable characters become the
 // platform's replacement character; false only when the conversion itself cannot run
-// (for example an unknown code page). Both stop at the terminating zero.
+// (for example an unknown code page). Both stop at the terminating zero. On POSIX, code page 0
+// keeps every file name: bytes that are not UTF-8 become the lone surrogates U+DC80-U+DCFF
+// and turn back into the same bytes, as do paths given to the file functions below.
 bool MultiByteToUtf16(const char* text, uint32_t codePage, WideString& out);
 bool Utf16ToMultiByte(const WideChar* text, uint32_t codePage, std::string& out);
 
@@ -49,12 +51,18 @@ void CloseMutex(MutexHandle mutex);
 
 bool PathExists(const WideString& path);  // a file or a folder
 bool CreateFolder(const WideString& path);  // one level; an existing folder fails
+// The size of the file at path; false when it cannot be told (missing, or no access).
+bool FileSize(const WideString& path, uint64_t& size);
 // When the file's attributes can be read, clears its read-only mark (Windows: attributes set to
 // normal; POSIX: the owner's write permission added). False when they cannot be read.
 bool ResetAttributes(const WideString& path);
 bool RemoveFile(const WideString& path);
+// True when the last failed call on this thread found no file or folder at its path.
+bool LastErrorIsNotFound();
 
-// An open file, held without sharing: a second open of the same file fails while it is open.
+// An open file for preparing a settings file. On Windows it is held without sharing, so that
+// an open handle of another program makes it fail; on POSIX the settings-file lock below is
+// what keeps other processes out.
 typedef intptr_t FileHandle;
 extern const FileHandle kInvalidFile;
 enum class OpenMode { OpenAlways, CreateAlways };
@@ -66,12 +74,64 @@ bool CloseFile(FileHandle file);
 // Reads a whole file. False on any failure, with the contents left empty.
 bool ReadWholeFile(const WideString& path, std::string& contents);
 
-// Replaces the file at path with the given bytes so that a failure never leaves it
-// half-written: the bytes go to a new temporary file in the same folder, are flushed to disk,
-// and the temporary file is renamed over the target. A read-only target fails unchanged; a
-// replaced file keeps its permissions; a symbolic link stays one. On failure nothing is left
-// behind and the target is untouched.
-bool ReplaceFileContents(const WideString& path, const std::string& contents);
+// ---- the lock of a settings file between processes ----
+
+// Every change of a settings file happens under this lock, so that processes (and handles
+// within one process) that read, change and write the same file take turns. POSIX: flock on
+// the settings file itself (the file that a symbolic link names), taken again when a save
+// replaced the file while waiting. Windows: LockFileEx on "<file>.lock" beside the file. The
+// system drops the lock of a process that ends. A holder is waited for at most
+// kSettingsLockWaitMs.
+//   Locked       lock holds the lock; give it to UnlockSettingsFile.
+//   TimedOut     another holder kept it for the whole wait.
+//   Unavailable  there is nothing to lock: POSIX, the file is missing or cannot be opened;
+//                Windows, the lock file cannot be made (a folder that may not be written).
+//                Whatever follows runs without the lock.
+enum class LockResult { Locked, TimedOut, Unavailable };
+const uint32_t kSettingsLockWaitMs = 5000;
+LockResult LockSettingsFile(const WideString& path, FileHandle& lock);
+void UnlockSettingsFile(FileHandle lock);  // kInvalidFile does nothing
+
+// The settings-file lock for the life of a scope.
+class SettingsFileLock {
+ public:
+  explicit SettingsFileLock(const WideString& path) : m_result(LockSettingsFile(path, m_lock)) {}
+  ~SettingsFileLock() { UnlockSettingsFile(m_lock); }
+  SettingsFileLock(const SettingsFileLock&) = delete;
+  SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+  bool TimedOut() const { return m_result == LockResult::TimedOut; }
+
+ private:
+  FileHandle m_lock;
+  LockResult m_result;
+};
+
+// ---- saving, with the settings-file lock held ----
+
+// Replaces the contents of the file at path (the file that a symbolic link names; the link
+// stays) by the given bytes. Atomic where it can be: the bytes go to "<file>.tmp" beside it,
+// created exclusively with no more than the owner's access, given the file's owner, group and
+// mode before any byte is written, flushed, and renamed over the file. In place where the
+// atomic form cannot keep those promises or cannot be made (the folder may not be written,
+// the owner cannot be kept, Windows: the file is open elsewhere without delete sharing): the
+// bytes are written over the file, which is then cut to their size and flushed; a write that
+// fails puts the old bytes back as far as it can.
+// A file that this process may not write is refused unchanged; with makeWritable a read-only
+// mark is cleared first where the process may (Windows: attributes set to normal), and stays
+// cleared. A file whose metadata cannot be read fails. On failure the temporary file is gone.
+bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable);
+
+// Creates a new file at path holding the bytes, with the owner and mode of the file at
+// likePath where they can be kept (only the owner's access otherwise). Fails when anything,
+// a symbolic link included, is at path already; the error is then "already exists".
+bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath);
+// True when the last failed call on this thread found its path taken.
+bool LastErrorIsAlreadyExists();
+
+// Puts a new regular file holding the bytes in the place of whatever is at path: a symbolic
+// link there is replaced, not followed. The new file keeps the owner and mode of a regular
+// file that stood there. Atomic, through "<path>.tmp".
+bool RecreateFile(const WideString& path, const std::string& bytes);
 
 // ---- for hosts: loading a library, the command line (OsHost*.cpp, not in the library) ----
 

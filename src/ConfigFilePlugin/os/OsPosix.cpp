@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <random>
+#include <chrono>
+#include <thread>
 
 #include <utf8.h>
 
@@ -30,16 +31,22 @@ bool Fail() {
   return false;
 }
 
+bool FailWith(int error) {
+  errno = error;
+  return Fail();
+}
+
+bool IsLead(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // UTF-16 to UTF-8 with every unpaired surrogate replaced by U+FFFD, as Windows does; utfcpp
 // refuses unpaired surrogates, so they are replaced before it converts.
 std::string Utf16ToUtf8(const WideChar* text) {
   std::u16string units(text);
   for (size_t i = 0; i < units.size(); ++i) {
-    const bool lead = units[i] >= 0xD800 && units[i] <= 0xDBFF;
-    const bool trail = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
-    if (lead && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (IsLead(units[i]) && i + 1 < units.size() && IsTrail(units[i + 1])) {
       ++i;
-    } else if (lead || trail) {
+    } else if (IsLead(units[i]) || IsTrail(units[i])) {
       units[i] = 0xFFFD;
     }
   }
@@ -48,19 +55,54 @@ std::string Utf16ToUtf8(const WideChar* text) {
   return out;
 }
 
+// File names: UTF-8 where they are, and every other byte b as the lone surrogate U+DC00 + b
+// (0x80 <= b), so that any name survives the way to UTF-16 and back.
+const char16_t kEscapeBase = 0xDC00;
+
+WideString FileNameToUtf16(const std::string& name) {
+  WideString out;
+  std::string::const_iterator it = name.begin();
+  while (it != name.end()) {
+    const std::string::const_iterator bad = utf8::find_invalid(it, name.end());
+    utf8::unchecked::utf8to16(it, bad, std::back_inserter(out));
+    if (bad == name.end()) break;
+    out += static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(*bad));
+    it = bad + 1;
+  }
+  return out;
+}
+
+std::string Utf16ToFileName(const WideChar* text) {
+  std::string out;
+  std::u16string run;  // units that are no escape, converted together
+  for (const WideChar* p = text; *p != 0; ++p) {
+    const bool pairsWithLead = p != text && IsLead(p[-1]) && IsTrail(*p);
+    const bool escape = !pairsWithLead && *p >= kEscapeBase + 0x80 && *p <= kEscapeBase + 0xFF;
+    if (!escape) {
+      run += *p;
+      continue;
+    }
+    out += Utf16ToUtf8(run.c_str());
+    run.clear();
+    out += static_cast<char>(*p - kEscapeBase);
+  }
+  return out + Utf16ToUtf8(run.c_str());
+}
+
+std::string NativePath(const WideString& path) { return Utf16ToFileName(path.c_str()); }
+
 }  // namespace
 
 uint32_t LastError() { return t_lastError; }
 
 // On Linux, file names are bytes that by convention hold UTF-8, so code page 0 (the encoding
-// of file names) and code page 65001 are both UTF-8 here.
-static bool IsUtf8CodePage(uint32_t codePage) { return codePage == 0 || codePage == 65001; }
-
+// of file names) is UTF-8 with the escapes above, and code page 65001 is UTF-8.
 bool MultiByteToUtf16(const char* text, uint32_t codePage, WideString& out) {
   out.clear();
-  if (text == nullptr || !IsUtf8CodePage(codePage)) {
-    t_lastError = EINVAL;
-    return false;
+  if (text == nullptr || (codePage != 0 && codePage != 65001)) return FailWith(EINVAL);
+  if (codePage == 0) {
+    out = FileNameToUtf16(text);
+    return true;
   }
   std::string valid;
   utf8::replace_invalid(text, text + std::char_traits<char>::length(text),
@@ -71,11 +113,8 @@ bool MultiByteToUtf16(const char* text, uint32_t codePage, WideString& out) {
 
 bool Utf16ToMultiByte(const WideChar* text, uint32_t codePage, std::string& out) {
   out.clear();
-  if (text == nullptr || !IsUtf8CodePage(codePage)) {
-    t_lastError = EINVAL;
-    return false;
-  }
-  out = Utf16ToUtf8(text);
+  if (text == nullptr || (codePage != 0 && codePage != 65001)) return FailWith(EINVAL);
+  out = codePage == 0 ? Utf16ToFileName(text) : Utf16ToUtf8(text);
   return true;
 }
 
@@ -130,37 +169,38 @@ void CloseMutex(MutexHandle mutex) {
 
 bool PathExists(const WideString& path) {
   struct stat st;
-  return stat(Utf16ToUtf8(path.c_str()).c_str(), &st) == 0 || Fail();
+  return stat(NativePath(path).c_str(), &st) == 0 || Fail();
 }
 
 bool CreateFolder(const WideString& path) {
-  return mkdir(Utf16ToUtf8(path.c_str()).c_str(), 0777) == 0 || Fail();
+  return mkdir(NativePath(path).c_str(), 0777) == 0 || Fail();
+}
+
+bool FileSize(const WideString& path, uint64_t& size) {
+  struct stat st;
+  if (stat(NativePath(path).c_str(), &st) != 0) return Fail();
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
 bool ResetAttributes(const WideString& path) {
-  std::string name = Utf16ToUtf8(path.c_str());
+  const std::string name = NativePath(path);
   struct stat st;
   if (stat(name.c_str(), &st) != 0) return Fail();
+  if (st.st_mode & S_IWUSR) return true;
   return chmod(name.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 || Fail();
 }
 
-bool RemoveFile(const WideString& path) {
-  return unlink(Utf16ToUtf8(path.c_str()).c_str()) == 0 || Fail();
-}
+bool RemoveFile(const WideString& path) { return unlink(NativePath(path).c_str()) == 0 || Fail(); }
+
+bool LastErrorIsNotFound() { return t_lastError == ENOENT || t_lastError == ENOTDIR; }
+
+bool LastErrorIsAlreadyExists() { return t_lastError == EEXIST; }
 
 FileHandle OpenExclusive(const WideString& path, OpenMode mode) {
-  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::CreateAlways ? O_TRUNC : 0);
-  int fd = open(Utf16ToUtf8(path.c_str()).c_str(), flags, 0666);
-  if (fd < 0) {
-    Fail();
-    return kInvalidFile;
-  }
-  // No sharing: a second exclusive open of the same file fails instead of waiting.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    Fail();
-    close(fd);
-    return kInvalidFile;
-  }
+  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::CreateAlways ? O_TRUNC : 0);
+  const int fd = open(NativePath(path).c_str(), flags, 0666);
+  if (fd < 0) Fail();
   return fd;
 }
 
@@ -175,19 +215,36 @@ bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t& bytesR
   return true;
 }
 
-static bool WriteAll(int fd, const char* data, size_t size) {
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = write(fd, data, size);
+    const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return Fail();
-    }
+    if (n <= 0) return n == 0 ? FailWith(EIO) : Fail();
     data += n;
     size -= static_cast<size_t>(n);
   }
   return true;
 }
+
+bool ReadAll(int fd, std::string& contents) {
+  std::string data;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail();
+    if (n == 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  contents.swap(data);
+  return true;
+}
+
+}  // namespace
 
 bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& bytesWritten) {
   bytesWritten = 0;
@@ -200,34 +257,63 @@ bool CloseFile(FileHandle file) { return close(static_cast<int>(file)) == 0 || F
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  int fd = open(Utf16ToUtf8(path.c_str()).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail();
-  std::string data;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Fail();
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    data.append(chunk, static_cast<size_t>(n));
-  }
+  const bool ok = ReadAll(fd, contents);
   close(fd);
-  contents.swap(data);
-  return true;
+  return ok;
 }
 
-// ---- atomic replacement ----
+// ---- the settings-file lock ----
+
+LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
+  lock = kInvalidFile;
+  if (path.empty()) return LockResult::Unavailable;
+  const std::string name = NativePath(path);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
+  for (;;) {
+    // Read access is enough for flock, so every process that may read the file can take part.
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      Fail();
+      return LockResult::Unavailable;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // A save that renamed a new file into place while we waited left us the old one.
+      struct stat held, current;
+      if (fstat(fd, &held) == 0 && stat(name.c_str(), &current) == 0 &&
+          held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
+        lock = fd;
+        return LockResult::Locked;
+      }
+      close(fd);
+      continue;
+    }
+    const int error = errno;
+    close(fd);
+    if (error != EWOULDBLOCK && error != EINTR) {
+      FailWith(error);
+      return LockResult::Unavailable;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      FailWith(ETIMEDOUT);
+      return LockResult::TimedOut;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void UnlockSettingsFile(FileHandle lock) {
+  if (lock != kInvalidFile) close(static_cast<int>(lock));  // closing releases the flock
+}
+
+// ---- saving ----
 
 namespace {
 
 std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
+  const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
@@ -242,71 +328,174 @@ bool ResolveTarget(const std::string& path, std::string& target) {
   }
   if (errno != ENOENT) return Fail();
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
-    errno = ENOENT;  // a dangling link: its target would be created outside our control
-    return Fail();
-  }
+  if (lstat(path.c_str(), &st) == 0) return FailWith(ENOENT);  // a dangling link: not ours
   target = path;  // a new file
   return true;
 }
 
-std::string TemporaryName(const std::string& target) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::random_device rd;
-  std::string name = target + ".tmp-";
-  for (int i = 0; i < 4; ++i) {
-    uint32_t r = rd();
-    for (int j = 0; j < 8; ++j, r >>= 4) name += kDigits[r & 15];
-  }
-  return name;
-}
-
 void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
 }
 
-}  // namespace
-
-bool ReplaceFileContents(const WideString& path, const std::string& contents) {
-  std::string target;
-  if (!ResolveTarget(Utf16ToUtf8(path.c_str()), target)) return false;
-
-  struct stat st;
-  bool exists = stat(target.c_str(), &st) == 0;
-  // Root may write anything; a read-only settings file must still refuse the save.
-  if (exists && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !S_ISREG(st.st_mode))) {
-    errno = EACCES;
+// Gives a new file the owner, group and mode of like. False, with EPERM as the error, when
+// the owner or group cannot be kept.
+bool TakeOwnerAndMode(int fd, const struct stat& like) {
+  struct stat own;
+  if (fstat(fd, &own) != 0) return Fail();
+  if ((own.st_uid != like.st_uid || own.st_gid != like.st_gid) &&
+      fchown(fd, like.st_uid, like.st_gid) != 0)
     return Fail();
-  }
+  return fchmod(fd, like.st_mode & 07777) == 0 || Fail();
+}
 
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    temp = TemporaryName(target);
-    // 0666 less the umask: what a new file would get; a replaced file keeps its own mode.
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return Fail();
+// Opens a new file exclusively, never through a link: when like is given, with only the
+// owner's access until it has like's owner and mode.
+int CreateExclusive(const std::string& name, const struct stat* like) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      like != nullptr ? 0600 : 0666);
+  if (fd < 0) Fail();
+  return fd;
+}
 
-  bool ok = WriteAll(fd, contents.data(), contents.size());
-  if (ok && exists) ok = fchmod(fd, st.st_mode & 07777) == 0 || Fail();
-  if (ok) ok = fsync(fd) == 0 || Fail();
-  if (close(fd) != 0 && ok) ok = Fail();
-  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0 || Fail();
+// Writes, flushes and closes; the descriptor is closed in every case.
+bool WriteFlushClose(int fd, const std::string& bytes) {
+  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (fsync(fd) == 0 || Fail());
   if (!ok) {
-    uint32_t error = t_lastError;
-    unlink(temp.c_str());
-    t_lastError = error;
+    close(fd);
     return false;
+  }
+  return close(fd) == 0 || Fail();
+}
+
+// Removes a file on a failure path, keeping the error that caused the failure.
+void RemoveKeepingError(const std::string& name) {
+  const uint32_t error = t_lastError;
+  unlink(name.c_str());
+  t_lastError = error;
+}
+
+bool IsNoPermission(uint32_t error) { return error == EACCES || error == EPERM; }
+
+enum class Outcome { Done, Failed, NotAtomic };
+
+// Writes the bytes to "<dest>.tmp", with like's owner and mode, and renames it over dest.
+// NotAtomic when the folder may not be written or like's owner cannot be kept.
+Outcome WriteAndRename(const std::string& dest, const std::string& bytes,
+                       const struct stat* like) {
+  const std::string temp = dest + ".tmp";
+  // Left by a process that ended during a save; the settings-file lock makes the name ours.
+  if (unlink(temp.c_str()) != 0 && errno != ENOENT) {
+    Fail();
+    return IsNoPermission(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
+  }
+  const int fd = CreateExclusive(temp, like);
+  if (fd < 0) return IsNoPermission(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
+  if (like != nullptr && !TakeOwnerAndMode(fd, *like)) {
+    close(fd);
+    RemoveKeepingError(temp);
+    return t_lastError == EPERM ? Outcome::NotAtomic : Outcome::Failed;
+  }
+  if (!WriteFlushClose(fd, bytes) || (rename(temp.c_str(), dest.c_str()) != 0 && !Fail())) {
+    RemoveKeepingError(temp);
+    return Outcome::Failed;
   }
   // The new contents are in place; syncing the folder makes the rename durable where the file
   // system supports it, and its outcome does not change what the file now holds.
-  SyncFolder(FolderOf(target));
+  SyncFolder(FolderOf(dest));
+  return Outcome::Done;
+}
+
+bool WriteAllAt(int fd, const std::string& bytes) {
+  return (lseek(fd, 0, SEEK_SET) == 0 || Fail()) && WriteAll(fd, bytes.data(), bytes.size()) &&
+         (ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 || Fail()) &&
+         (fsync(fd) == 0 || Fail());
+}
+
+// Writes over the file itself; on failure the old bytes go back as far as they can.
+bool WriteInPlace(const std::string& target, const std::string& bytes) {
+  const int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  std::string old;
+  bool ok = ReadAll(fd, old) && WriteAllAt(fd, bytes);
+  if (!ok && !old.empty()) {
+    const uint32_t error = t_lastError;
+    WriteAllAt(fd, old);
+    t_lastError = error;
+  }
+  if (close(fd) != 0 && ok) ok = Fail();
+  return ok;
+}
+
+// Whether this process may write the file: the effective ids decide, and since root may
+// write anything, a file without any write permission counts as read-only for root too.
+bool MayWrite(const std::string& target, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable) {
+  std::string target;
+  if (!ResolveTarget(NativePath(path), target)) return false;
+
+  struct stat st;
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Fail();  // nothing is guessed about a file we cannot see
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return FailWith(EISDIR);
+    if (makeWritable && (st.st_mode & S_IWUSR) == 0) {
+      // Only the owner (or root) may do this; for anybody else the file stays read-only.
+      if (chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return FailWith(EACCES);
+      st.st_mode |= S_IWUSR;
+    }
+    if (!MayWrite(target, st)) return FailWith(EACCES);
+  }
+  switch (WriteAndRename(target, contents, exists ? &st : nullptr)) {
+    case Outcome::Done:
+      return true;
+    case Outcome::Failed:
+      return false;
+    case Outcome::NotAtomic:
+      break;
+  }
+  return exists ? WriteInPlace(target, contents) : FailWith(EACCES);
+}
+
+bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath) {
+  const std::string name = NativePath(path);
+  struct stat like;
+  const bool haveLike = stat(NativePath(likePath).c_str(), &like) == 0 && S_ISREG(like.st_mode);
+  const int fd = CreateExclusive(name, haveLike ? &like : nullptr);
+  if (fd < 0) return false;
+  // The owner is kept where the process may; the mode in any case, which never gives more
+  // access than the copied file had.
+  if (haveLike) TakeOwnerAndMode(fd, like);
+  if (!WriteFlushClose(fd, bytes)) {
+    RemoveKeepingError(name);
+    return false;
+  }
+  SyncFolder(FolderOf(name));
   return true;
+}
+
+bool RecreateFile(const WideString& path, const std::string& bytes) {
+  const std::string name = NativePath(path);
+  struct stat st;
+  const bool regular = lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  switch (WriteAndRename(name, bytes, regular ? &st : nullptr)) {
+    case Outcome::Done:
+      return true;
+    case Outcome::Failed:
+      return false;
+    case Outcome::NotAtomic:
+      break;
+  }
+  // The owner cannot be kept: the new file is this process's, like one it creates.
+  return WriteAndRename(name, bytes, nullptr) == Outcome::Done || FailWith(EACCES);
 }
 
 }  // namespace os

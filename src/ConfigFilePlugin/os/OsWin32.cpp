@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <new>
-#include <random>
 
 namespace os {
 
@@ -90,27 +89,64 @@ void CloseMutex(MutexHandle mutex) { CloseHandle(mutex); }
 
 // ---- files ----
 
+namespace {
+
+// Paths at or past the length where some calls stop (CreateDirectoryW at MAX_PATH - 12) are
+// handed over in the "\\?\" form, which has no such limit; names derived from a settings path
+// ("<file>.tmp", "<file>.lock", kept copies) pass MAX_PATH where the path itself does not.
+const size_t kLongPathFrom = MAX_PATH - 12;
+
+WideString Long(const WideString& path) {
+  if (path.size() < kLongPathFrom || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  DWORD n = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  if (n == 0 || n >= size) return path;
+  full.resize(n);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
 bool PathExists(const WideString& path) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  HANDLE find = FindFirstFileW(Long(path).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return Fail();
   FindClose(find);
   return true;
 }
 
 bool CreateFolder(const WideString& path) {
-  return CreateDirectoryW(path.c_str(), nullptr) || Fail();
+  return CreateDirectoryW(Long(path).c_str(), nullptr) || Fail();
+}
+
+bool FileSize(const WideString& path, uint64_t& size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Long(path).c_str(), GetFileExInfoStandard, &data)) return Fail();
+  size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
 }
 
 bool ResetAttributes(const WideString& path) {
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail();
-  return SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) || Fail();
+  const WideString name = Long(path);
+  if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail();
+  return SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) || Fail();
 }
 
-bool RemoveFile(const WideString& path) { return DeleteFileW(path.c_str()) || Fail(); }
+bool RemoveFile(const WideString& path) { return DeleteFileW(Long(path).c_str()) || Fail(); }
+
+bool LastErrorIsNotFound() {
+  return t_lastError == ERROR_FILE_NOT_FOUND || t_lastError == ERROR_PATH_NOT_FOUND;
+}
+
+bool LastErrorIsAlreadyExists() {
+  return t_lastError == ERROR_FILE_EXISTS || t_lastError == ERROR_ALREADY_EXISTS;
+}
 
 FileHandle OpenExclusive(const WideString& path, OpenMode mode) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                             mode == OpenMode::CreateAlways ? CREATE_ALWAYS : OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail();
@@ -133,11 +169,9 @@ bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& byt
 
 bool CloseFile(FileHandle file) { return CloseHandle(AsHandle(file)) || Fail(); }
 
-bool ReadWholeFile(const WideString& path, std::string& contents) {
-  contents.clear();
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Fail();
+namespace {
+
+bool ReadAll(HANDLE file, std::string& contents) {
   std::string data;
   LARGE_INTEGER size;
   if (GetFileSizeEx(file, &size) && size.QuadPart > 0)
@@ -145,48 +179,12 @@ bool ReadWholeFile(const WideString& path, std::string& contents) {
   char chunk[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
-      Fail();
-      CloseHandle(file);
-      return false;
-    }
+    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) return Fail();
     if (n == 0) break;
     data.append(chunk, n);
   }
-  CloseHandle(file);
   contents.swap(data);
   return true;
-}
-
-// ---- atomic replacement ----
-
-namespace {
-
-// The file that path names, with a symbolic link followed, so that the link stays a link.
-bool ResolveTarget(const WideString& path, DWORD attributes, WideString& target) {
-  target = path;
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return true;
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Fail();
-  wchar_t buffer[32768];
-  DWORD n = GetFinalPathNameByHandleW(file, buffer, 32768, FILE_NAME_NORMALIZED);
-  CloseHandle(file);
-  if (n == 0 || n >= 32768) return Fail();
-  target.assign(buffer, n);
-  return true;
-}
-
-WideString TemporaryName(const WideString& target) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  std::random_device rd;
-  WideString name = target + L".tmp-";
-  for (int i = 0; i < 4; ++i) {
-    uint32_t r = rd();
-    for (int j = 0; j < 8; ++j, r >>= 4) name += kDigits[r & 15];
-  }
-  return name;
 }
 
 bool WriteAll(HANDLE file, const std::string& contents) {
@@ -206,55 +204,212 @@ bool WriteAll(HANDLE file, const std::string& contents) {
   return true;
 }
 
+// Removes a file on a failure path, keeping the error that caused the failure.
+void RemoveKeepingError(const WideString& name) {
+  const uint32_t error = t_lastError;
+  DeleteFileW(name.c_str());
+  t_lastError = error;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const WideString& path, std::string& contents) {
+  contents.clear();
+  HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  const bool ok = ReadAll(file, contents);
+  CloseHandle(file);
+  return ok;
+}
+
+// ---- the settings-file lock ----
+
+namespace {
+
+// The file that path names, with a symbolic link followed, so that the link stays a link.
+bool ResolveTarget(const WideString& path, DWORD attributes, WideString& target) {
+  target = path;
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return true;
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  std::unique_ptr<wchar_t[]> buffer(new wchar_t[32768]);
+  DWORD n = GetFinalPathNameByHandleW(file, buffer.get(), 32768, FILE_NAME_NORMALIZED);
+  CloseHandle(file);
+  if (n == 0 || n >= 32768) return Fail();
+  target.assign(buffer.get(), n);
+  return true;
+}
+
+}  // namespace
+
+LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
+  lock = kInvalidFile;
+  if (path.empty()) return LockResult::Unavailable;
+  const WideString name = Long(path);
+  WideString target;
+  if (!ResolveTarget(name, GetFileAttributesW(name.c_str()), target))
+    return LockResult::Unavailable;
+  // Shared for every kind of access, so that every process that locks can open it; the lock
+  // is on its first byte, which nobody reads.
+  HANDLE file = CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Fail();
+    return LockResult::Unavailable;
+  }
+  const DWORD deadline = GetTickCount() + kSettingsLockWaitMs;
+  for (;;) {
+    OVERLAPPED at = {};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      lock = reinterpret_cast<FileHandle>(file);
+      return LockResult::Locked;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      CloseHandle(file);
+      t_lastError = error;
+      return LockResult::Unavailable;
+    }
+    if (static_cast<int32_t>(GetTickCount() - deadline) >= 0) {
+      CloseHandle(file);
+      t_lastError = WAIT_TIMEOUT;
+      return LockResult::TimedOut;
+    }
+    Sleep(2);
+  }
+}
+
+void UnlockSettingsFile(FileHandle lock) {
+  if (lock == kInvalidFile) return;
+  OVERLAPPED at = {};
+  UnlockFileEx(AsHandle(lock), 0, 1, 0, &at);
+  CloseHandle(AsHandle(lock));
+}
+
+// ---- saving ----
+
+namespace {
+
+enum class Outcome { Done, Failed, NotAtomic };
+
+bool IsNoAccess(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
 // Virus scanners and sync clients hold a freshly written file for a moment; a rename that
 // meets them is tried again for some tens of milliseconds.
 bool MoveOver(const WideString& from, const WideString& to) {
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
-    DWORD error = GetLastError();
-    if (attempt == 5 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED))
-      return Fail();
+    if (attempt == 5 || !IsNoAccess(GetLastError())) return Fail();
     Sleep(10);
   }
 }
 
+// Writes the bytes to "<dest>.tmp" with the given attributes and renames it over dest.
+// NotAtomic when the folder may not be written or dest stays open elsewhere without delete
+// sharing.
+Outcome WriteAndRename(const WideString& dest, const std::string& bytes, DWORD attributes) {
+  const WideString temp = Long(dest + L".tmp");
+  // Left by a process that ended during a save; the settings-file lock makes the name ours.
+  DeleteFileW(temp.c_str());
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Fail();
+    return t_lastError == ERROR_ACCESS_DENIED ? Outcome::NotAtomic : Outcome::Failed;
+  }
+  bool ok = WriteAll(file, bytes) && (FlushFileBuffers(file) || Fail());
+  if (!CloseHandle(file) && ok) ok = Fail();
+  if (ok) ok = SetFileAttributesW(temp.c_str(), attributes) || Fail();
+  if (ok && MoveOver(temp, Long(dest))) return Outcome::Done;
+  RemoveKeepingError(temp);
+  return ok && IsNoAccess(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
+}
+
+bool WriteAllAt(HANDLE file, const std::string& bytes) {
+  LARGE_INTEGER start = {};
+  return (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || Fail()) && WriteAll(file, bytes) &&
+         (SetEndOfFile(file) || Fail()) && (FlushFileBuffers(file) || Fail());
+}
+
+// Writes over the file itself, sharing it with readers and writers that share it with us; on
+// failure the old bytes go back as far as they can.
+bool WriteInPlace(const WideString& target, const std::string& bytes) {
+  HANDLE file = CreateFileW(Long(target).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  std::string old;
+  bool ok = ReadAll(file, old) && WriteAllAt(file, bytes);
+  if (!ok && !old.empty()) {
+    const uint32_t error = t_lastError;
+    WriteAllAt(file, old);
+    t_lastError = error;
+  }
+  if (!CloseHandle(file) && ok) ok = Fail();
+  return ok;
+}
+
 }  // namespace
 
-bool ReplaceFileContents(const WideString& path, const std::string& contents) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
+bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable) {
+  const WideString name = Long(path);
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return Fail();  // nothing is guessed about a file we cannot see
   WideString target;
-  if (!ResolveTarget(path, attributes, target)) return false;
-  if (target != path) attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+  if (!ResolveTarget(name, attributes, target)) return false;
+  if (target != name) attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && makeWritable) {
+    if (!SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL)) return Fail();
+    attributes = FILE_ATTRIBUTE_NORMAL;
+  }
+  if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
     t_lastError = ERROR_ACCESS_DENIED;
     return false;
   }
-
-  WideString temp;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = TemporaryName(target);
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  if (file == INVALID_HANDLE_VALUE) return Fail();
-
-  bool ok = WriteAll(file, contents);
-  if (ok) ok = FlushFileBuffers(file) || Fail();
-  if (!CloseHandle(file) && ok) ok = Fail();
   // The replaced file's attributes (hidden, system, archive) carry over to the new one.
-  if (ok && attributes != INVALID_FILE_ATTRIBUTES)
-    ok = SetFileAttributesW(temp.c_str(), attributes & ~FILE_ATTRIBUTE_REPARSE_POINT) || Fail();
-  if (ok) ok = MoveOver(temp, target);
-  if (!ok) {
-    uint32_t error = t_lastError;
-    DeleteFileW(temp.c_str());
-    t_lastError = error;
+  const DWORD kept = exists ? attributes & ~FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  switch (WriteAndRename(target, contents, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
+    case Outcome::Done:
+      return true;
+    case Outcome::Failed:
+      return false;
+    case Outcome::NotAtomic:
+      break;
   }
+  if (exists) return WriteInPlace(target, contents);
+  t_lastError = ERROR_ACCESS_DENIED;
+  return false;
+}
+
+bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath) {
+  const WideString name = Long(path);
+  DWORD attributes = GetFileAttributesW(Long(likePath).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
+  attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  bool ok = WriteAll(file, bytes) && (FlushFileBuffers(file) || Fail());
+  if (!CloseHandle(file) && ok) ok = Fail();
+  if (!ok) RemoveKeepingError(name);
   return ok;
+}
+
+bool RecreateFile(const WideString& path, const std::string& bytes) {
+  const WideString name = Long(path);
+  // A read-only file cannot be replaced; whatever stands there goes, with its marks.
+  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return WriteAndRename(path, bytes, FILE_ATTRIBUTE_NORMAL) == Outcome::Done;
 }
 
 }  // namespace os

@@ -2,6 +2,9 @@
 #ifndef CONFIGFILEPLUGIN_CONFIGFILESERVICEIMPL_H
 #define CONFIGFILEPLUGIN_CONFIGFILESERVICEIMPL_H
 
+#include <string>
+#include <vector>
+
 #include "IConfigFileService.h"
 #include "win32/MutexLock.h"
 #include "xml/MarkupSTL.h"
@@ -10,15 +13,19 @@ class IPluginHost;
 
 // One per process, created by the plug-in's first GetInterface and destroyed with the plug-in.
 // Every operation takes the service lock, which is recursive, so the operations that call
-// others through the interface still work. Every change reaches its file when it is made;
-// nothing is saved at destruction.
+// others through the interface still work. Every change of a settings file happens under the
+// settings-file lock between processes (os::LockSettingsFile), starting from what the file
+// holds: a file that another process changed is loaded again first. Reads stay in memory.
+// Nothing is saved at destruction. What happens while the service is made is logged through
+// the first host object it is handed.
 class CConfigFileServiceImpl final : public IConfigFileService {
  public:
   // The service of the process, created on the first call; null when memory runs out. An
   // exception from the constructor passes to the caller.
   static CConfigFileServiceImpl* GetInstance();
 
-  // The host object through which the service logs; borrowed, null drops every message.
+  // The host object through which the service logs; borrowed, null drops every message. The
+  // first host object also receives the messages held since construction.
   void SetHost(IPluginHost* host);
 
   void Release() override;
@@ -38,18 +45,38 @@ class CConfigFileServiceImpl final : public IConfigFileService {
  private:
   friend class CConfigFilePlugin;
 
+  enum class ParseResult { Loaded, OtherRoot, Unparseable };
+  enum class SyncResult { Current, Unreadable, Unloadable };
+  struct HeldMessage {
+    int32_t level;
+    int32_t line;
+    std::string text;
+  };
+
   CConfigFileServiceImpl();
   ~CConfigFileServiceImpl();
   CConfigFileServiceImpl(const CConfigFileServiceImpl&) = delete;
   CConfigFileServiceImpl& operator=(const CConfigFileServiceImpl&) = delete;
 
+  static bool IsDocumentType(int32_t type) { return type == 0 || type == 1; }
   // The stored path of the file of that type; an empty one for any other type.
   const WideString& StoredPath(int32_t type) const;
   bool HasNoFile(int32_t type) const;
-  bool RebuildUserFile(const WideString& path);
+  bool IsLoaded(int32_t type) const;
+  // For the system or user type only.
+  CMarkupSTL& Document(int32_t type);
+  CMarkupSTL& DiskDocument(int32_t type);
+
+  static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc);
+  bool PrepareFile(const WideString& path);
+  bool LoadSettingsFile(const WideString& path, int32_t type, CMarkupSTL& doc);
   bool KeepUnloadableFile(const WideString& path);
-  void WriteLog(int32_t level, int32_t line, const char* message) const;
-  void WriteLog(int32_t level, int32_t line, const std::string& message) const;
+  bool MoveSettingsFile(const WideString& path, int32_t type);
+  SyncResult SyncWithFile(int32_t type);
+  bool SaveDocument(int32_t type, const CMarkupSTL& doc, bool makeWritable);
+
+  void WriteLog(int32_t level, int32_t line, const char* message);
+  void WriteLog(int32_t level, int32_t line, const std::string& message);
 
   WideString m_strSysFilePath;
   WideString m_strUserFilePath;
@@ -59,6 +86,13 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   bool m_bSysFileInited;
   bool m_bUserFileInited;
   IPluginHost* m_pHost;
+  // Each file's text as this process last loaded or saved it, to tell a change by another
+  // process; shares its text with the stored document while they are equal.
+  CMarkupSTL m_sysDiskDoc;
+  CMarkupSTL m_userDiskDoc;
+  // Messages of the construction, which runs before any host object is handed over.
+  bool m_bConstructing;
+  std::vector<HeldMessage> m_heldMessages;
 };
 
 #endif

@@ -13,7 +13,10 @@ enum : int32_t { kSysDocument = 0, kUserDocument = 1 };
 const WideChar kSysFileName[] = CFP_WIDE("SysSetting.xml");
 const WideChar kUserFolderName[] = CFP_WIDE("userdata");
 const WideChar kUserFileName[] = CFP_WIDE("UserSetting.xml");
+// An unloadable user file is kept as "<file>.corrupt", later ones as "<file>.corrupt-2" up to
+// "<file>.corrupt-1000".
 const WideChar kCorruptSuffix[] = CFP_WIDE(".corrupt");
+const unsigned kMaxKeptCopies = 1000;
 const char kRootElement[] = "vexadoc";
 
 // A new or empty settings file receives exactly these 64 bytes: the UTF-8 byte order mark and

@@ -4,19 +4,13 @@
 #include "os/Os.h"
 
 WideString MultiByteToWide(const char* text, uint32_t codePage) {
-  try {
-    WideString result;
-    if (text != nullptr && os::MultiByteToUtf16(text, codePage, result)) return result;
-  } catch (...) {
-  }
-  return WideString();
+  WideString result;
+  if (text == nullptr || !os::MultiByteToUtf16(text, codePage, result)) return WideString();
+  return result;
 }
 
 std::string WideToMultiByte(const WideChar* text, uint32_t codePage) {
-  try {
-    std::string result;
-    if (text != nullptr && os::Utf16ToMultiByte(text, codePage, result)) return result;
-  } catch (...) {
-  }
-  return std::string();
+  std::string result;
+  if (text == nullptr || !os::Utf16ToMultiByte(text, codePage, result)) return std::string();
+  return result;
 }

@@ -13,9 +13,11 @@ enum : uint32_t {
   kCodePageUtf8 = 65001,  // names and values inside the documents
 };
 
-// Both stop at the terminating zero, never throw, and give an empty string for a null input
-// and on any failure. Malformed input and unmappable characters come out as the system's
-// replacement character; they never make a conversion fail.
+// Both stop at the terminating zero and give an empty string for a null input and when the
+// system cannot convert (an unknown code page). Malformed input and unmappable characters come
+// out as the system's replacement character; they never make a conversion fail. Exhausted
+// memory throws std::bad_alloc, so that it is never taken for an empty text: the operations
+// that convert catch it as the failure it is.
 WideString MultiByteToWide(const char* text, uint32_t codePage);
 std::string WideToMultiByte(const WideChar* text, uint32_t codePage);
 

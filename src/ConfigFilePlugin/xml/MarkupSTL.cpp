@@ -67,12 +67,16 @@ bool CMarkupSTL::Save(const char* szPath) const {
 }
 
 bool CMarkupSTL::Save(const WideChar* szPath) const {
-  return szPath != nullptr && os::ReplaceFileContents(szPath, GetDoc());
+  if (szPath == nullptr) return false;
+  const os::SettingsFileLock lock(szPath);
+  return !lock.TimedOut() && os::ReplaceFileContents(szPath, GetDoc(), false);
 }
 
 bool CMarkupSTL::SetDoc(const char* szDoc) {
   return Parse(szDoc == nullptr ? std::string() : std::string(szDoc));
 }
+
+bool CMarkupSTL::SetDoc(std::string&& strDoc) { return Parse(std::move(strDoc)); }
 
 bool CMarkupSTL::Fail(const char* szError) {
   ResetPos();

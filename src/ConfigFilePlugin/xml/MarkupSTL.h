@@ -63,8 +63,10 @@ class CFP_API CMarkupSTL {
   bool Load(const char* szPath);
   bool Load(const WideChar* szPath);
   // Writes the whole text to the file, byte for byte, through a temporary file that replaces
-  // it, so that a failure leaves the old file whole. False when the path cannot be converted
-  // or the file cannot be replaced, for instance when it is read-only or its folder missing.
+  // it where it can, so that a failure leaves the old file whole; under the lock that the
+  // configuration file service takes on its settings files, so that it never meets one of
+  // its saves. False when the path cannot be converted or the file cannot be written, for
+  // instance when it is read-only, its folder missing or the lock held elsewhere too long.
   bool Save(const char* szPath) const;
   bool Save(const WideChar* szPath) const;
 
@@ -76,6 +78,8 @@ class CFP_API CMarkupSTL {
   // taken as it is. False when there is no root or it is malformed: the document is then
   // empty and GetError tells why.
   bool SetDoc(const char* szDoc);
+  // The same with the text given whole, zero bytes included, and taken over without a copy.
+  bool SetDoc(std::string&& strDoc);
   // The whole text; valid until this object changes.
   const std::string& GetDoc() const;
   // True when the document has a root element.

@@ -11,6 +11,11 @@ namespace xml {
 // unchanged. Null reads as empty.
 std::string EscapeText(const char* value);
 
+// True when the UTF-8 text holds only characters that XML 1.0 allows in a document: tab, LF,
+// CR, U+0020-U+D7FF, U+E000-U+FFFD and U+10000-U+10FFFF. The text must be valid UTF-8, as the
+// conversions from UTF-16 make it; the other control characters and U+FFFE and U+FFFF fail.
+bool IsXmlText(const std::string& text);
+
 // The text that the content of an element without child elements stands for. When the content,
 // after leading spaces, tabs, CRs and LFs, begins with a CDATA section that closes inside it,
 // that section's content alone, unchanged. Otherwise the whole content with the five
