@@ -101,3 +101,14 @@ TEST_F(ServiceFault, PreparingAndLoadingLogTheirExceptions) {
             (Log{{2, "InitSysConfigFile() exception!"}, {2, "InitSysFile() exception!"}}));
   EXPECT_TRUE(LockIsFree());
 }
+
+// A conversion that runs out of memory is a failure, never an empty text: the old value stays
+// in the file and in memory.
+TEST_F(ServiceFault, ConversionThatRunsOutOfMemoryFailsTheWrite) {
+  const WideString value(200, 'v');  // the names fit in place; the value's conversion allocates
+  FailNextAllocation();
+  EXPECT_FALSE(service->SetUserSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), value.c_str(), 1));
+  EXPECT_EQ(Messages(), (Log{{2, "SetUserSetting() exception!"}}));
+  EXPECT_EQ(ReadBytes(UserFile()), SettingsFile(kBody));
+  EXPECT_EQ(service->GetSysSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), nullptr, 0, 1), 3u);
+}

@@ -2,6 +2,7 @@
 // InitSysFile.
 #include <gtest/gtest.h>
 
+#include "support/LoadedPlugin.h"
 #include "support/ServiceFixture.h"
 
 namespace {
@@ -199,4 +200,29 @@ TEST_F(ServicePrepare, ReadOnlySystemFileIsLoadedAndKeepsItsMarkWhileTheUserFile
   EXPECT_TRUE(IsReadOnly(SysFile()));
   EXPECT_EQ(ReadBytes(SysFile()), kDefaultFileBytes);
   EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), SysFile());
+}
+
+// Construction runs before any host object is handed over; what it has to say reaches the
+// first host object, once, in order.
+TEST_F(ServicePrepare, ConstructionMessagesReachTheFirstHostObjectOnce) {
+  Stop();
+  RemoveSettingsFiles();
+  WriteBytes(SysFile(), kBom);
+  fs::create_directories(UserFolder());
+  WriteBytes(UserFile(), "garbage");
+  host.log.Clear();
+  plugin = LoadCreatePlugin()();
+  void* out = nullptr;
+  ASSERT_TRUE(plugin->GetInterface(0x4000, &out));  // no host object yet
+  service = static_cast<IConfigFileService*>(out);
+  plugin->SetHost(&host);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_TRUE(plugin->GetInterface(0x4000, &out));
+  const std::string kept = UserFile().string() + ".corrupt";
+  const Log construction{{2, "Init System file failed!"},
+                         {2, "User file cannot be loaded, kept as " + kept + "!"}};
+  EXPECT_EQ(Messages(), construction);
+  ASSERT_TRUE(plugin->GetInterface(0x4000, &out));
+  EXPECT_EQ(Messages(), construction);
+  EXPECT_EQ(ReadBytes(kept), "garbage");
 }

@@ -85,6 +85,9 @@ TEST_F(ServiceWrite, ChecksNamesValuesAndLimitsInOrder) {
   EXPECT_TRUE(Set(std::string(260, 'm'), std::string(260, 'i'), euros260));
   EXPECT_TRUE(Set("Limits", "Emoji", emoji130));
   EXPECT_EQ(Get("Limits", "Emoji"), W(emoji130));
+  const std::string allowedEdges = "\t\n\r \xEF\xBF\xBD \xF0\x90\x80\x80";  // U+FFFD, U+10000
+  EXPECT_TRUE(Set("Limits", "Edges", allowedEdges));
+  EXPECT_EQ(Get("Limits", "Edges"), W(allowedEdges));
   EXPECT_TRUE(Messages().empty());
 
   struct Case {
@@ -99,6 +102,14 @@ TEST_F(ServiceWrite, ChecksNamesValuesAndLimitsInOrder) {
       {"m", "i", emoji130 + "x"},
       {"bad name", "i", "v"},
       {"m", "<i>", "v"},
+      // Characters that XML 1.0 does not allow would leave a file that no XML reader takes.
+      {"m", "i", "a\x01" "b"},
+      {"m", "i", "\x08"},
+      {"m", "i", "\x0B"},
+      {"m", "i", "\x0C"},
+      {"m", "i", "\x1F"},
+      {"m", "i", "\xEF\xBF\xBE"},  // U+FFFE
+      {"m", "i", "\xEF\xBF\xBF"},  // U+FFFF
   };
   const std::string file = ReadBytes(UserFile());
   for (const Case& c : refused) {
