@@ -5,13 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "support/TestFiles.h"
-
-struct HostRun {
-  int exitCode;     // -1 when the host was ended by a signal
-  std::string out;  // standard output, byte for byte
-  std::string err;  // standard error, read back as text
-};
 
 // The built library and a library that is no plug-in, as absolute native paths.
 fs::path BuiltPluginPath();
