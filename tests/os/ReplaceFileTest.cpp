@@ -1,6 +1,8 @@
 // Replacing a file's contents whole: never half-written, nothing left behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
@@ -76,4 +78,39 @@ TEST_F(ReplaceFile, FailsWhileTheTargetIsHeldOpenWithoutSharing) {
   os::CloseFile(held);
   EXPECT_EQ(ReadBytes(target), "old");
   EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
+}
+
+// The C runtime's fopen shares a file for reading and writing but not for deletion, which
+// stops a rename over it on Windows: the save then writes the file in place.
+TEST_F(ReplaceFile, WritesWhileAReaderHoldsTheFileWithoutDeleteSharing) {
+  WriteBytes(target, "an older and longer content");
+  std::FILE* reader = std::fopen(target.string().c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  EXPECT_TRUE(os::ReplaceFileContents(ToWide(target), "new", false));
+  std::fclose(reader);
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
+}
+
+// Names made from a settings path (its temporary file, its lock, its kept copies) are longer
+// than the path; they must work for every path of up to 260 characters.
+TEST_F(ReplaceFile, WorksForA260CharacterPath) {
+  const WideString folder = ToWide(temp.path()) + os::kPathSeparator +
+                            WideString(260 - ToWide(temp.path()).size() - 14, 'd');
+  const WideString path = folder + os::kPathSeparator + W("settings.xml");
+  ASSERT_EQ(path.size(), 260u);
+  ASSERT_TRUE(os::CreateFolder(folder));
+  ASSERT_TRUE(os::ReplaceFileContents(path, "first", false));
+  os::FileHandle lock;
+  ASSERT_EQ(os::LockSettingsFile(path, lock), os::LockResult::Locked);
+  EXPECT_TRUE(os::ReplaceFileContents(path, "second", true));
+  os::UnlockSettingsFile(lock);
+  EXPECT_TRUE(os::CreateNewFile(path + W(".corrupt-1000"), "kept", path));
+  EXPECT_TRUE(os::RecreateFile(path, "third"));
+  std::string contents;
+  ASSERT_TRUE(os::ReadWholeFile(path, contents));
+  EXPECT_EQ(contents, "third");
+  ASSERT_TRUE(os::ReadWholeFile(path + W(".corrupt-1000"), contents));
+  EXPECT_EQ(contents, "kept");
+  EXPECT_FALSE(os::PathExists(path + W(".tmp")));
 }
