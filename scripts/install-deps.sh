@@ -14,7 +14,8 @@ packages=(
   g++-mingw-w64-i686                    # the 32-bit Windows build
   wine wine32:i386                      # running the Windows tests
   binutils                              # objdump, to check the DLL's exports and imports
-  strace                                # failing a flush for real in a test
+  strace                                # failing system calls for real in tests
+  util-linux                            # setpriv, running test hosts as an unprivileged user
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

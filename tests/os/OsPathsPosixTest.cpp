@@ -7,7 +7,8 @@
 
 namespace {
 
-const char kNotUtf8[] = "app-\xFF\xFE-\xC3\xA9-\xED\xA0\x80";  // bad bytes, é, an encoded surrogate
+// Bytes that are no UTF-8, é, and a surrogate encoded as UTF-8 (which UTF-8 does not allow).
+const char kNotUtf8[] = "app-\xFF\xFE-\xC3\xA9-\xED\xA0\x80";
 
 }  // namespace
 

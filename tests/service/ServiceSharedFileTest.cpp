@@ -36,8 +36,8 @@ TEST_F(ServiceSharedFile, WriteStartsFromTheFileAnotherProcessChanged) {
   host.log.Clear();
   EXPECT_TRUE(Set("Mode", "m"));
   EXPECT_EQ(Messages(), (Log{{4, "User file changed on disk, reloaded!"}}));
-  EXPECT_EQ(ReadBytes(UserFile()),
-            SettingsFile("<Net>\r\n<Port>80</Port>\r\n<Host>h</Host>\r\n<Mode>m</Mode>\r\n</Net>\r\n"));
+  EXPECT_EQ(ReadBytes(UserFile()), SettingsFile("<Net>\r\n<Port>80</Port>\r\n<Host>h</Host>\r\n"
+                                                "<Mode>m</Mode>\r\n</Net>\r\n"));
   EXPECT_EQ(SizeOf("Host"), 2u);
   host.log.Clear();
   EXPECT_TRUE(Set("Mode", "n"));  // the file is as this process left it: no reload

@@ -454,14 +454,8 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
     }
     if (!MayWrite(target, st)) return FailWith(EACCES);
   }
-  switch (WriteAndRename(target, contents, exists ? &st : nullptr)) {
-    case Outcome::Done:
-      return true;
-    case Outcome::Failed:
-      return false;
-    case Outcome::NotAtomic:
-      break;
-  }
+  const Outcome outcome = WriteAndRename(target, contents, exists ? &st : nullptr);
+  if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
   return exists ? WriteInPlace(target, contents) : FailWith(EACCES);
 }
 
@@ -471,8 +465,8 @@ bool CreateNewFile(const WideString& path, const std::string& bytes, const WideS
   const bool haveLike = stat(NativePath(likePath).c_str(), &like) == 0 && S_ISREG(like.st_mode);
   const int fd = CreateExclusive(name, haveLike ? &like : nullptr);
   if (fd < 0) return false;
-  // The owner is kept where the process may; the mode in any case, which never gives more
-  // access than the copied file had.
+  // The owner and mode are kept where the process may; otherwise the copy has only its owner's
+  // access.
   if (haveLike) TakeOwnerAndMode(fd, like);
   if (!WriteFlushClose(fd, bytes)) {
     RemoveKeepingError(name);
@@ -486,14 +480,8 @@ bool RecreateFile(const WideString& path, const std::string& bytes) {
   const std::string name = NativePath(path);
   struct stat st;
   const bool regular = lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  switch (WriteAndRename(name, bytes, regular ? &st : nullptr)) {
-    case Outcome::Done:
-      return true;
-    case Outcome::Failed:
-      return false;
-    case Outcome::NotAtomic:
-      break;
-  }
+  const Outcome outcome = WriteAndRename(name, bytes, regular ? &st : nullptr);
+  if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
   // The owner cannot be kept: the new file is this process's, like one it creates.
   return WriteAndRename(name, bytes, nullptr) == Outcome::Done || FailWith(EACCES);
 }

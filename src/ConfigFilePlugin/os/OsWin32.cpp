@@ -376,15 +376,10 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
     return false;
   }
   // The replaced file's attributes (hidden, system, archive) carry over to the new one.
-  const DWORD kept = exists ? attributes & ~FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
-  switch (WriteAndRename(target, contents, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept)) {
-    case Outcome::Done:
-      return true;
-    case Outcome::Failed:
-      return false;
-    case Outcome::NotAtomic:
-      break;
-  }
+  DWORD kept = exists ? attributes & ~FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  if (kept == 0) kept = FILE_ATTRIBUTE_NORMAL;
+  const Outcome outcome = WriteAndRename(target, contents, kept);
+  if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
   if (exists) return WriteInPlace(target, contents);
   t_lastError = ERROR_ACCESS_DENIED;
   return false;
