@@ -3,6 +3,7 @@
 #ifndef CONFIGFILEPLUGIN_XML_MARKUPDOCUMENT_H
 #define CONFIGFILEPLUGIN_XML_MARKUPDOCUMENT_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,11 @@ struct Element {
 // element with an end tag has contentStart <= contentEnd.
 
 struct MarkupDocument {
+  MarkupDocument() = default;
+  // A copy takes the text and the index; it has no other holder yet.
+  MarkupDocument(const MarkupDocument& other) : text(other.text), elements(other.elements) {}
+  MarkupDocument& operator=(const MarkupDocument&) = delete;
+
   std::string text;
   // Document order: an element comes before its children, and its descendants are the
   // elements from its own index up to its subtreeEnd. The root, if any, is element 0.
@@ -55,6 +61,9 @@ struct MarkupDocument {
   // space runs up to the next "<" or to the end of the text.
   void Remove(uint32_t element);
 
+  // How many document objects hold this one (see Share, Drop, IsShared).
+  std::atomic<uint32_t> holders{1};
+
  private:
   // Replaces the bytes [from, to) by replacement and moves the offsets behind them. Offsets of
   // a "<" (start, contentEnd) move when they are at or after to; offsets just after a ">"
@@ -62,6 +71,20 @@ struct MarkupDocument {
   // contentStart lands inside it and text inserted at its end lands outside it.
   void Splice(uint32_t from, uint32_t to, const std::string& replacement);
 };
+
+// Copies of a document hold one MarkupDocument until one of them edits. A holder that finds
+// itself the only one may edit in place: the load that tells it is an acquire, and every other
+// holder's drop a release, so all their reads happened before the edit.
+inline MarkupDocument* Share(MarkupDocument* doc) {
+  if (doc != nullptr) doc->holders.fetch_add(1, std::memory_order_relaxed);
+  return doc;
+}
+inline void Drop(MarkupDocument* doc) {
+  if (doc != nullptr && doc->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete doc;
+}
+inline bool IsShared(const MarkupDocument* doc) {
+  return doc->holders.load(std::memory_order_acquire) != 1;
+}
 
 }  // namespace xml
 

@@ -2,6 +2,7 @@
 #include "xml/MarkupSTL.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "os/Os.h"
@@ -26,23 +27,26 @@ bool ToWidePath(const char* szPath, WideString& path) {
 
 }  // namespace
 
-CMarkupSTL::CMarkupSTL() : m_iPosParent(kNoElement), m_iPos(kNoElement), m_iPosChild(kNoElement) {}
+CMarkupSTL::CMarkupSTL()
+    : m_pDoc(nullptr), m_iPosParent(kNoElement), m_iPos(kNoElement), m_iPosChild(kNoElement) {}
 
 CMarkupSTL::CMarkupSTL(const CMarkupSTL& other)
-    : m_pDoc(other.m_pDoc),
+    : m_pDoc(xml::Share(other.m_pDoc)),
       m_iPosParent(other.m_iPosParent),
       m_iPos(other.m_iPos),
       m_iPosChild(other.m_iPosChild) {}
 
 CMarkupSTL& CMarkupSTL::operator=(const CMarkupSTL& other) {
-  m_pDoc = other.m_pDoc;
+  MarkupDocument* doc = xml::Share(other.m_pDoc);
+  xml::Drop(m_pDoc);
+  m_pDoc = doc;
   m_iPosParent = other.m_iPosParent;
   m_iPos = other.m_iPos;
   m_iPosChild = other.m_iPosChild;
   return *this;
 }
 
-CMarkupSTL::~CMarkupSTL() = default;
+CMarkupSTL::~CMarkupSTL() { xml::Drop(m_pDoc); }
 
 bool CMarkupSTL::Load(const char* szPath) {
   WideString path;
@@ -80,19 +84,21 @@ bool CMarkupSTL::SetDoc(std::string&& strDoc) { return Parse(std::move(strDoc));
 
 bool CMarkupSTL::Fail(const char* szError) {
   ResetPos();
-  m_pDoc.reset();
+  xml::Drop(m_pDoc);
+  m_pDoc = nullptr;
   m_strError = szError;
   return false;
 }
 
 bool CMarkupSTL::Parse(std::string&& text) {
   ResetPos();
-  m_pDoc.reset();
-  auto doc = std::make_shared<MarkupDocument>();
+  xml::Drop(m_pDoc);
+  m_pDoc = nullptr;
+  std::unique_ptr<MarkupDocument> doc(new MarkupDocument);
   doc->text = std::move(text);
   if (!xml::ParseElements(doc->text, doc->elements, m_strError)) return false;
   m_strError.clear();
-  m_pDoc = std::move(doc);
+  m_pDoc = doc.release();
   return true;
 }
 
@@ -171,7 +177,11 @@ std::string CMarkupSTL::GetData() const { return DataOf(m_iPos); }
 std::string CMarkupSTL::GetChildData() const { return DataOf(m_iPosChild); }
 
 MarkupDocument& CMarkupSTL::Writable() {
-  if (m_pDoc.use_count() != 1) m_pDoc = std::make_shared<MarkupDocument>(*m_pDoc);
+  if (xml::IsShared(m_pDoc)) {
+    MarkupDocument* copy = new MarkupDocument(*m_pDoc);
+    xml::Drop(m_pDoc);
+    m_pDoc = copy;
+  }
   return *m_pDoc;
 }
 

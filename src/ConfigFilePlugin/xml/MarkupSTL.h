@@ -24,9 +24,10 @@
 //              drops it and its descendants from the index.
 //
 // Copies share the text and the index until one of them edits (copy on write, with a
-// thread-safe count); a change to one never shows in another, and the position travels with
-// the copy. One object must not be used from two threads at once; different objects, copies
-// of each other included, may be.
+// thread-safe count whose uniqueness test orders the edit after every other copy's reads); a
+// change to one never shows in another, and the position travels with the copy. One object
+// must not be used from two threads at once; different objects, copies of each other
+// included, may be.
 //
 // Names given to FindElem, FindChildElem and AddChildElem are UTF-8 and compared byte for
 // byte, case-sensitive. Text is returned as the bytes of the document, decoded as told at
@@ -36,7 +37,6 @@
 #define CONFIGFILEPLUGIN_XML_MARKUPSTL_H
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "ConfigFilePluginApi.h"
@@ -145,7 +145,7 @@ class CFP_API CMarkupSTL {
   bool FindAmong(uint32_t parent, uint32_t after, const char* szName, uint32_t& found) const;
   std::string DataOf(uint32_t element) const;
 
-  std::shared_ptr<xml::MarkupDocument> m_pDoc;  // null for an empty document
+  xml::MarkupDocument* m_pDoc;  // shared with copies until one edits; null for an empty document
   uint32_t m_iPosParent;
   uint32_t m_iPos;
   uint32_t m_iPosChild;
