@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/Os.h"
+#include "HostPlatform.h"
 
 namespace {
 
@@ -31,13 +31,15 @@ fs::path BuiltPluginPath() { return fs::absolute(fs::u8path(CFP_PLUGIN_PATH)); }
 
 fs::path NotAPluginPath() { return fs::absolute(fs::u8path(CFP_NOT_A_PLUGIN_PATH)); }
 
+fs::path PluginFileName() { return fs::path(WideString(host::kPluginFileName)); }
+
 HostFolder::HostFolder(Library library) : m_app(m_temp.path() / "app") {
   const fs::path host = fs::absolute(fs::u8path(CFGHOST_PATH));
   fs::create_directories(m_app);
   m_host = m_app / host.filename();
   fs::copy_file(host, m_host);
-  if (library == Library::Beside)
-    fs::copy_file(BuiltPluginPath(), m_app / BuiltPluginPath().filename());
+  CopyRuntimeLibraries(m_app);
+  if (library == Library::Beside) fs::copy_file(BuiltPluginPath(), m_app / PluginFileName());
 }
 
 // The command begins with "cd . &&", harmless in both shells, because cmd.exe takes the first
@@ -48,10 +50,7 @@ HostRun HostFolder::Run(const std::vector<std::string>& arguments) const {
   std::string command = "cd . && " + Quoted(m_host.u8string());
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   command += " > " + Quoted(out.u8string()) + " 2> " + Quoted(err.u8string());
-  WideString wide;
-  if (!os::MultiByteToUtf16(command.c_str(), 65001, wide))
-    throw std::runtime_error("cannot convert the command line");
-  return {os::RunCommand(wide), ReadBytes(out), ReadText(err)};
+  return {host::RunCommand(host::Utf8ToWide(command)), ReadBytes(out), ReadText(err)};
 }
 
 std::string WithoutLineNumbers(const std::string& text) {
