@@ -15,6 +15,7 @@ packages=(
   wine wine32:i386                      # running the Windows tests
   binutils                              # objdump, to check the DLL's exports and imports
   strace                                # failing a flush for real in a test
+  clang-format                          # the layout of the sources (.clang-format)
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -3,8 +3,8 @@
 // from the build folder and checks the paths that the service reports.
 #include <gtest/gtest.h>
 
-#include "IConfigFileService.h"
 #include "HostPlatform.h"
+#include "IConfigFileService.h"
 #include "os/Os.h"
 #include "support/LoadedPlugin.h"
 #include "support/ServiceFixture.h"
@@ -15,7 +15,6 @@ namespace {
 // What the copy reads beside itself: the library to load, and the folder it expects.
 const char kPluginNote[] = "plugin-path.txt";
 const char kFolderNote[] = "expected-folder.txt";
-
 
 // Copies this executable with the runtime DLLs it needs into folder under the given name (its
 // own name when empty), runs the child test there and returns its exit code.
@@ -30,7 +29,7 @@ int RunCopyIn(const fs::path& folder, const std::string& name = std::string(),
   WriteBytes(folder / kPluginNote, PluginLibraryPath().u8string());
   WriteBytes(folder / kFolderNote, folder.u8string());
   return host::RunCommand(CFP_WIDE("\"") + ToWide(copy) + CFP_WIDE("\"") +
-                        W(" --gtest_filter=StoredPathsChild." + childTest + " --gtest_brief=1"));
+                          W(" --gtest_filter=StoredPathsChild." + childTest + " --gtest_brief=1"));
 }
 
 // The library named beside the copy, or null when this is not such a copy.

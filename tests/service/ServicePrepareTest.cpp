@@ -6,7 +6,6 @@
 
 namespace {
 
-
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kOtherRoot = "<settings>\r\n</settings>";
 

@@ -58,31 +58,46 @@ const char kBody[] = "<Net>\r\n<Port>80</Port>\r\n</Net>\r\n";
 
 // Each call logs at least once and changes nothing, so every case may run on the same files.
 const LoggingCall kLoggingCalls[] = {
-    {"read of a missing item", [](IConfigFileService& s) {
+    {"read of a missing item",
+     [](IConfigFileService& s) {
        return s.GetSysSetting(CFP_WIDE("Net"), CFP_WIDE("Host"), nullptr, 0, 1);
-     }, 0},
-    {"read into too short a buffer", [](IConfigFileService& s) {
+     },
+     0},
+    {"read into too short a buffer",
+     [](IConfigFileService& s) {
        WideChar value[2] = {'x', 'x'};
        return s.GetSysSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), value, 2, 1);
-     }, 0},
-    {"read with a bad name", [](IConfigFileService& s) {
+     },
+     0},
+    {"read with a bad name",
+     [](IConfigFileService& s) {
        return s.GetSysSetting(CFP_WIDE("1st"), CFP_WIDE("Port"), nullptr, 0, 1);
-     }, 0},
-    {"write of a null value", [](IConfigFileService& s) {
+     },
+     0},
+    {"write of a null value",
+     [](IConfigFileService& s) {
        return static_cast<int64_t>(s.SetUserSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), nullptr, 1));
-     }, 0},
-    {"removal of a missing module", [](IConfigFileService& s) {
+     },
+     0},
+    {"removal of a missing module",
+     [](IConfigFileService& s) {
        return static_cast<int64_t>(s.DelSysSetting(CFP_WIDE("Gone"), nullptr, 1));
-     }, 0},
-    {"preparing a null path", [](IConfigFileService& s) {
-       return static_cast<int64_t>(s.InitSysConfigFile(nullptr, 0));
-     }, 0},
-    {"loading a loaded document succeeds", [](IConfigFileService& s) {
+     },
+     0},
+    {"preparing a null path",
+     [](IConfigFileService& s) { return static_cast<int64_t>(s.InitSysConfigFile(nullptr, 0)); },
+     0},
+    {"loading a loaded document succeeds",
+     [](IConfigFileService& s) {
        return static_cast<int64_t>(s.InitSysFile(CFP_WIDE("ignored"), 1));
-     }, 1},
-    {"preparing a loaded document succeeds", [](IConfigFileService& s) {
-       return static_cast<int64_t>(s.InitSysConfigFile(ToWide(ServiceFixture::SysFile()).c_str(), 0));
-     }, 1},
+     },
+     1},
+    {"preparing a loaded document succeeds",
+     [](IConfigFileService& s) {
+       return static_cast<int64_t>(
+           s.InitSysConfigFile(ToWide(ServiceFixture::SysFile()).c_str(), 0));
+     },
+     1},
 };
 
 class ServiceThrowingHost : public ServiceFixture, public ::testing::WithParamInterface<Throws> {

@@ -42,8 +42,8 @@ int Get(IConfigFileService& service, int32_t type, const std::string& module,
 
 int Set(IConfigFileService& service, int32_t type, const std::string& module,
         const std::string& item, const std::string& value, std::ostream& err) {
-  if (!service.SetUserSetting(host::Utf8ToWide(module).c_str(), host::Utf8ToWide(item).c_str(), host::Utf8ToWide(value).c_str(),
-                              type))
+  if (!service.SetUserSetting(host::Utf8ToWide(module).c_str(), host::Utf8ToWide(item).c_str(),
+                              host::Utf8ToWide(value).c_str(), type))
     return Fail(err, Setting(module, item) + " cannot be written to " + DocumentName(type));
   return 0;
 }
@@ -110,20 +110,13 @@ int RunCommand(const CommandLine& commandLine, IConfigFileService& service, std:
   const std::vector<std::string>& operands = commandLine.operands;
   const int32_t type = commandLine.type;
   switch (commandLine.command) {
-    case Command::Get:
-      return Get(service, type, operands[0], operands[1], out, err);
-    case Command::Set:
-      return Set(service, type, operands[0], operands[1], operands[2], err);
-    case Command::Del:
-      return Del(service, type, operands, err);
-    case Command::List:
-      return List(service, type, operands, out, err);
-    case Command::Show:
-      return Show(service, type, out, err);
-    case Command::Path:
-      return Path(service, type, out, err);
-    case Command::Init:
-      return Init(service, type, operands[0], err);
+    case Command::Get: return Get(service, type, operands[0], operands[1], out, err);
+    case Command::Set: return Set(service, type, operands[0], operands[1], operands[2], err);
+    case Command::Del: return Del(service, type, operands, err);
+    case Command::List: return List(service, type, operands, out, err);
+    case Command::Show: return Show(service, type, out, err);
+    case Command::Path: return Path(service, type, out, err);
+    case Command::Init: return Init(service, type, operands[0], err);
   }
   return 1;
 }

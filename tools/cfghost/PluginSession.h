@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "HostPlatform.h"
 #include "IBasePlugin.h"
 #include "IConfigFileService.h"
-#include "HostPlatform.h"
 
 class IPluginHost;
 

@@ -7,10 +7,10 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "HostPlatform.h"
 #include "LogService.h"
 #include "PluginHost.h"
 #include "PluginSession.h"
-#include "HostPlatform.h"
 
 namespace fs = std::filesystem;
 

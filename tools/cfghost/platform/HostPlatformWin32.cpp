@@ -2,10 +2,10 @@
 // text conversions.
 #include "HostPlatform.h"
 
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
