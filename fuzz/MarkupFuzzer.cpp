@@ -69,16 +69,11 @@ struct Arg {
 // XML Name).
 Arg Name(Script& script, const CMarkupSTL& doc) {
   switch (script.Byte() % 5) {
-    case 0:
-      return {true, ""};
-    case 1:
-      return {false, ""};
-    case 2:
-      return {false, doc.GetTagName()};
-    case 3:
-      return {false, doc.GetChildTagName()};
-    default:
-      return {false, script.Text()};
+    case 0: return {true, ""};
+    case 1: return {false, ""};
+    case 2: return {false, doc.GetTagName()};
+    case 3: return {false, doc.GetChildTagName()};
+    default: return {false, script.Text()};
   }
 }
 
@@ -203,12 +198,8 @@ void Step(CMarkupSTL (&docs)[2], size_t& active, Script& script) {
   CMarkupSTL& doc = docs[active];
   const Position was = At(doc);
   switch (script.Byte() % 10) {
-    case 0:
-      Find(doc, script, false);
-      break;
-    case 1:
-      Find(doc, script, true);
-      break;
+    case 0: Find(doc, script, false); break;
+    case 1: Find(doc, script, true); break;
     case 2: {
       const bool moved = doc.IntoElem();
       Require(moved != was.main.empty(), "IntoElem fails exactly when there is no main position");
@@ -226,15 +217,9 @@ void Step(CMarkupSTL (&docs)[2], size_t& active, Script& script) {
       doc.ResetPos();
       Require(At(doc) == Position{}, "ResetPos goes to the top");
       break;
-    case 5:
-      AddChild(doc, script);
-      break;
-    case 6:
-      SetChild(doc, script);
-      break;
-    case 7:
-      RemoveChild(doc);
-      break;
+    case 5: AddChild(doc, script); break;
+    case 6: SetChild(doc, script); break;
+    case 7: RemoveChild(doc); break;
     case 8: {
       CMarkupSTL& target = docs[script.Byte() % 2];
       const std::string text = doc.GetDoc();
@@ -243,9 +228,7 @@ void Step(CMarkupSTL (&docs)[2], size_t& active, Script& script) {
               "an assigned copy has the text and the position");
       break;
     }
-    default:
-      active = 1 - active;
-      break;
+    default: active = 1 - active; break;
   }
 }
 

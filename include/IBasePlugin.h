@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "ConfigFilePluginApi.h"
 #include "IBaseInterface.h"
 
 class IPluginHost;
@@ -37,7 +36,7 @@ class IBasePlugin : public IBaseInterface {
 
 // The library's one export: the plug-in object of the process, the same on every call, or
 // null when it cannot be created. Look it up by this plain name.
-extern "C" CFP_API IBasePlugin* CreatePlugin();
+extern "C" IBasePlugin* CreatePlugin();
 typedef IBasePlugin* (*PFN_CreatePlugin)();
 
 #endif

@@ -15,8 +15,8 @@ class ILogService : public IBaseInterface {
   // Slot 2: records one message. level: 2 failure, 3 setting missing on a read, 4 document
   // already loaded. All texts are zero-terminated and valid for the call only. May be called
   // from any thread; the result carries no meaning for plug-ins.
-  virtual int32_t WriteLog(int32_t level, const char* module, const char* sourcePath,
-                           int32_t line, const char* message) = 0;
+  virtual int32_t WriteLog(int32_t level, const char* module, const char* sourcePath, int32_t line,
+                           const char* message) = 0;
 
  protected:
   ~ILogService() = default;

@@ -16,6 +16,7 @@ packages=(
   binutils                              # objdump, to check the DLL's exports and imports
   strace                                # failing system calls for real in tests
   util-linux                            # setpriv, running test hosts as an unprivileged user
+  clang-format                          # the layout of the sources (.clang-format)
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -5,7 +5,7 @@
 
 TEST(CfghostLoading, UsesTheLibraryBesideItselfOrTheOneGiven) {
   HostFolder host(HostFolder::Library::None);
-  const fs::path beside = host.App() / BuiltPluginPath().filename();
+  const fs::path beside = host.App() / PluginFileName();
   const HostRun alone = host.Run({"path"});
   EXPECT_EQ(alone.exitCode, 1);
   EXPECT_EQ(alone.err, "cfghost: the plug-in library " + beside.u8string() + " does not exist\n");
@@ -23,7 +23,7 @@ TEST(CfghostLoading, RejectsAMissingFileOrALibraryWithoutCreatePlugin) {
     fs::path library;
     std::string err;
   };
-  const fs::path missing = host.App() / "missing" / BuiltPluginPath().filename();
+  const fs::path missing = host.App() / "missing" / PluginFileName();
   const Case cases[] = {
       {missing, "cfghost: the plug-in library " + missing.u8string() + " does not exist\n"},
       {NotAPluginPath(), "cfghost: " + NotAPluginPath().u8string() +

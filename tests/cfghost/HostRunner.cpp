@@ -3,17 +3,21 @@
 
 #include <regex>
 
+#include "HostPlatform.h"
+
 fs::path BuiltPluginPath() { return fs::absolute(fs::u8path(CFP_PLUGIN_PATH)); }
 
 fs::path NotAPluginPath() { return fs::absolute(fs::u8path(CFP_NOT_A_PLUGIN_PATH)); }
+
+fs::path PluginFileName() { return fs::path(WideString(host::kPluginFileName)); }
 
 HostFolder::HostFolder(Library library) : m_app(m_temp.path() / "app") {
   const fs::path host = fs::absolute(fs::u8path(CFGHOST_PATH));
   fs::create_directories(m_app);
   m_host = m_app / host.filename();
   fs::copy_file(host, m_host);
-  if (library == Library::Beside)
-    fs::copy_file(BuiltPluginPath(), m_app / BuiltPluginPath().filename());
+  CopyRuntimeLibraries(m_app);
+  if (library == Library::Beside) fs::copy_file(BuiltPluginPath(), m_app / PluginFileName());
 }
 
 HostRun HostFolder::Run(const std::vector<std::string>& arguments) const {

@@ -11,9 +11,12 @@
 // The built library and a library that is no plug-in, as absolute native paths.
 fs::path BuiltPluginPath();
 fs::path NotAPluginPath();
+// The name under which a host looks for the library beside itself.
+fs::path PluginFileName();
 
-// A fresh folder "app" holding a copy of cfghost and, with the library, a copy of it: the
-// service keeps its settings files beside the executable, so every test needs its own.
+// A fresh folder "app" holding a copy of cfghost with the runtime DLLs it needs and, with the
+// library, a copy of it: the service keeps its settings files beside the executable, so every
+// test needs its own.
 class HostFolder {
  public:
   enum class Library { Beside, None };

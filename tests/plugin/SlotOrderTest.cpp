@@ -60,12 +60,15 @@ class OwnLog {
 
 class OwnHost {
  public:
+  // The slots stand in rows, as the host's table holds them.
+  // clang-format off
 #define CFP_UNCALLED(n) \
   virtual void Slot##n() { ADD_FAILURE() << "host slot " #n " called"; }
   CFP_UNCALLED(0) CFP_UNCALLED(1) CFP_UNCALLED(2) CFP_UNCALLED(3) CFP_UNCALLED(4)
   CFP_UNCALLED(5) CFP_UNCALLED(6) CFP_UNCALLED(7) CFP_UNCALLED(8) CFP_UNCALLED(9)
-  CFP_UNCALLED(10) CFP_UNCALLED(11) CFP_UNCALLED(12) CFP_UNCALLED(13)
+  CFP_UNCALLED(10) CFP_UNCALLED(11) CFP_UNCALLED(12) CFP_UNCALLED(13);
 #undef CFP_UNCALLED
+  // clang-format on
   virtual int32_t Slot14QueryService(const char* id, int32_t, void** out) {
     if (std::strcmp(id, "999C080F-996F-49f5-BBB7-61FC76B272A9") == 0) *out = &log;
     return 0;

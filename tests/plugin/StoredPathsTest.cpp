@@ -3,6 +3,7 @@
 // from the build folder and checks the paths that the service reports.
 #include <gtest/gtest.h>
 
+#include "HostPlatform.h"
 #include "IConfigFileService.h"
 #include "os/Os.h"
 #include "support/LoadedPlugin.h"
@@ -15,9 +16,8 @@ namespace {
 const char kPluginNote[] = "plugin-path.txt";
 const char kFolderNote[] = "expected-folder.txt";
 
-
-// Copies this executable into folder under the given name (its own name when empty), runs the
-// child test there and returns its exit code.
+// Copies this executable with the runtime DLLs it needs into folder under the given name (its
+// own name when empty), runs the child test there and returns its exit code.
 int RunCopyIn(const fs::path& folder, const std::string& name = std::string(),
               const std::string& childTest = "ReportsPathsBesideTheExecutable") {
   fs::create_directories(folder);
@@ -25,19 +25,20 @@ int RunCopyIn(const fs::path& folder, const std::string& name = std::string(),
   os::ExecutablePath(exe);
   const fs::path copy = folder / (name.empty() ? fs::path(exe).filename() : fs::u8path(name));
   fs::copy_file(fs::path(exe), copy, fs::copy_options::overwrite_existing);
+  CopyRuntimeLibraries(folder);
   WriteBytes(folder / kPluginNote, PluginLibraryPath().u8string());
   WriteBytes(folder / kFolderNote, folder.u8string());
-  return os::RunCommand(CFP_WIDE("\"") + ToWide(copy) + CFP_WIDE("\"") +
-                        W(" --gtest_filter=StoredPathsChild." + childTest + " --gtest_brief=1"));
+  return host::RunCommand(CFP_WIDE("\"") + ToWide(copy) + CFP_WIDE("\"") +
+                          W(" --gtest_filter=StoredPathsChild." + childTest + " --gtest_brief=1"));
 }
 
 // The library named beside the copy, or null when this is not such a copy.
 PFN_CreatePlugin ChildCreatePlugin() {
   const std::string library = ReadBytes(ExecutableFolder() / kPluginNote);
   if (library == "<missing>") return nullptr;
-  os::LibraryHandle module = os::OpenLibrary(ToWide(fs::u8path(library)));
+  host::LibraryHandle module = host::OpenLibrary(ToWide(fs::u8path(library)));
   return module != nullptr
-             ? reinterpret_cast<PFN_CreatePlugin>(os::FindSymbol(module, "CreatePlugin"))
+             ? reinterpret_cast<PFN_CreatePlugin>(host::FindSymbol(module, "CreatePlugin"))
              : nullptr;
 }
 

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 const char kBadName[] = "NULL == strModuleName || NULL == strItemName!";
 const std::string kPortAndHost = "<Net>\r\n<Port>80</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n";
 

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 class ServiceExchange : public ServiceFixture {
  protected:
   uint32_t PortSize(int32_t type = 1) {

@@ -52,7 +52,8 @@ class ServiceFault : public ServiceFixture {
       service->GetSysSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), nullptr, 0, 1);
       done = true;
     });
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 100 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const bool result = done;
     if (!result) std::terminate();  // the other thread would never finish
     other.join();

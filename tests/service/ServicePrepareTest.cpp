@@ -7,7 +7,6 @@
 
 namespace {
 
-
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kOtherRoot = "<settings>\r\n</settings>";
 

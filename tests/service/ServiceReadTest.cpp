@@ -6,7 +6,6 @@
 
 namespace {
 
-
 const char kBadName[] = "NULL == strModuleName || NULL == strItemName!";
 
 class ServiceRead : public ServiceFixture {
@@ -63,7 +62,9 @@ TEST_F(ServiceRead, DecodesTheValueTextAsXmlDefinesIt) {
       {"Odd", "&#0; &#xD800; &#x110000; &unknown; a & b"},
       {"Cdata", "<raw & text>"},
       {"Spaced", "  two words \r\n"},
-      {"Unicode", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"Unicode",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
   };
   for (const Case& c : cases) EXPECT_EQ(Read("Net", c.item), W(c.utf8)) << c.item;
   EXPECT_EQ(Read("M\xC3\xBCnze", "W\xC3\xA4hrung"), W("\xE2\x82\xAC"));
@@ -117,8 +118,9 @@ TEST_F(ServiceRead, RefusesMissingOverlongAndMalformedNames) {
   const std::string name260(260, 'n');
   std::string euros;  // 87 three-byte characters: 261 bytes
   for (int i = 0; i < 87; ++i) euros += "\xE2\x82\xAC";
-  const WideString bad[] = {W(""), W(std::string(261, 'n')), W(euros), W("a b"), W("1st"),
-                            W("Port[1]"), W("x/y"), W("a=b")};
+  const WideString bad[] = {
+      W(""),   W(std::string(261, 'n')), W(euros), W("a b"), W("1st"), W("Port[1]"), W("x/y"),
+      W("a=b")};
   for (const WideString& name : bad) {
     host.log.Clear();
     EXPECT_EQ(service->GetSysSetting(name.c_str(), CFP_WIDE("Port"), nullptr, 0, 1), 0u);

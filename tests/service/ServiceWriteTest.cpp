@@ -5,7 +5,6 @@
 
 namespace {
 
-
 const char kBadName[] = "NULL == strModuleName || NULL == strItemName!";
 
 class ServiceWrite : public ServiceFixture {
@@ -33,12 +32,15 @@ TEST_F(ServiceWrite, EachWriteChangesOnlyItsElementInTheFile) {
       {"Net", "Port", "80", "<Net>\r\n<Port>80</Port>\r\n</Net>\r\n"},
       {"Net", "Host", "a<b", "<Net>\r\n<Port>80</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"},
       {"Net", "Port", "443", "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"},
-      {"Ui", "Empty", "", "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"
-                          "<Ui>\r\n<Empty/>\r\n</Ui>\r\n"},
-      {"Ui", "Empty", "x&y>z", "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"
-                               "<Ui>\r\n<Empty>x&amp;y&gt;z</Empty>\r\n</Ui>\r\n"},
-      {"Ui", "Empty", "", "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"
-                          "<Ui>\r\n<Empty></Empty>\r\n</Ui>\r\n"},
+      {"Ui", "Empty", "",
+       "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"
+       "<Ui>\r\n<Empty/>\r\n</Ui>\r\n"},
+      {"Ui", "Empty", "x&y>z",
+       "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"
+       "<Ui>\r\n<Empty>x&amp;y&gt;z</Empty>\r\n</Ui>\r\n"},
+      {"Ui", "Empty", "",
+       "<Net>\r\n<Port>443</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n"
+       "<Ui>\r\n<Empty></Empty>\r\n</Ui>\r\n"},
   };
   for (const Step& step : steps) {
     EXPECT_TRUE(Set(step.module, step.item, step.value)) << step.item << "=" << step.value;

@@ -5,7 +5,9 @@
 
 namespace {
 
-const char kMixedUtf8[] = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // Grüße € 😀
+const char kMixedUtf8[] =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE2\x82\xAC \xF0\x9F\x98\x80";  // Grüße € 😀
 const WideChar kMixedUtf16[] = {'G', 'r', 0xFC, 0xDF, 'e', ' ', 0x20AC, ' ', 0xD83D, 0xDE00, 0};
 
 }  // namespace
@@ -24,9 +26,14 @@ TEST(TextConversion, GivesEmptyStringsForNullAndEmptyInput) {
 
 TEST(TextConversion, ReplacesMalformedInputInsteadOfFailing) {
   const WideChar kReplaced[] = {'a', 0xFFFD, 'b', 0};
-  EXPECT_EQ(MultiByteToWide("a\xFF" "b", kCodePageUtf8), WideString(kReplaced));
+  EXPECT_EQ(MultiByteToWide("a\xFF"
+                            "b",
+                            kCodePageUtf8),
+            WideString(kReplaced));
   const WideChar kLoneSurrogate[] = {'a', 0xD800, 'b', 0};
-  EXPECT_EQ(WideToMultiByte(kLoneSurrogate, kCodePageUtf8), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(WideToMultiByte(kLoneSurrogate, kCodePageUtf8),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(TextConversion, ConvertsLongTextWhole) {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/Os.h"
+#include "HostPlatform.h"
 
 namespace {
 
@@ -38,10 +38,7 @@ HostRun RunProgram(const fs::path& program, const std::vector<std::string>& argu
   std::string command = "cd . && " + Quoted(program.u8string());
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   command += " > " + Quoted(out.u8string()) + " 2> " + Quoted(err.u8string());
-  WideString wide;
-  if (!os::MultiByteToUtf16(command.c_str(), 65001, wide))
-    throw std::runtime_error("cannot convert the command line");
-  HostRun result{os::RunCommand(wide), ReadBytes(out), ReadText(err)};
+  HostRun result{host::RunCommand(host::Utf8ToWide(command)), ReadBytes(out), ReadText(err)};
   std::error_code ignored;
   fs::remove(out, ignored);
   fs::remove(err, ignored);

@@ -39,6 +39,12 @@ WideString W(const std::string& utf8) {
   return wide;
 }
 
+void CopyRuntimeLibraries(const fs::path& folder) {
+  std::istringstream names(CFP_RUNTIME_DLL_NAMES);
+  for (std::string name; std::getline(names, name, ',');)
+    fs::copy_file(ExecutableFolder() / name, folder / name, fs::copy_options::overwrite_existing);
+}
+
 // std::filesystem maps the owner write bit onto the read-only attribute on Windows.
 void MakeReadOnly(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

@@ -21,6 +21,10 @@ WideString ToWide(const fs::path& path);
 // UTF-16 text from UTF-8, for arguments.
 WideString W(const std::string& utf8);
 
+// Copies the runtime DLLs that every program of the Windows build needs beside it from this
+// executable's folder into folder; nothing on Linux.
+void CopyRuntimeLibraries(const fs::path& folder);
+
 // Read-only on every platform: the write bits on POSIX, the read-only attribute on Windows.
 void MakeReadOnly(const fs::path& path);
 bool IsReadOnly(const fs::path& path);

@@ -49,15 +49,15 @@ inline std::string Outline(CMarkupSTL doc) {
 // fresh parse of those bytes gives.
 inline ::testing::AssertionResult HasText(const CMarkupSTL& doc, const std::string& expected) {
   if (doc.GetDoc() != expected) {
-    return ::testing::AssertionFailure()
-           << "text is\n" << ::testing::PrintToString(doc.GetDoc()) << "\nexpected\n"
-           << ::testing::PrintToString(expected);
+    return ::testing::AssertionFailure() << "text is\n"
+                                         << ::testing::PrintToString(doc.GetDoc()) << "\nexpected\n"
+                                         << ::testing::PrintToString(expected);
   }
   CMarkupSTL fresh;
   fresh.SetDoc(expected.c_str());
   if (Outline(doc) != Outline(fresh)) {
-    return ::testing::AssertionFailure() << "index " << Outline(doc) << "\nafter a fresh parse "
-                                         << Outline(fresh);
+    return ::testing::AssertionFailure()
+           << "index " << Outline(doc) << "\nafter a fresh parse " << Outline(fresh);
   }
   return ::testing::AssertionSuccess();
 }

@@ -4,25 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "os/Os.h"
-#include "xml/MarkupSTL.h"
+#include "HostPlatform.h"
+#include "MarkupSTL.h"
 
 namespace {
-
-const uint32_t kUtf8 = 65001;
-const uint32_t kSystemCodePage = 0;
-
-WideString ToWide(const std::string& text, uint32_t codePage = kUtf8) {
-  WideString wide;
-  os::MultiByteToUtf16(text.c_str(), codePage, wide);  // fails only for an unknown code page
-  return wide;
-}
-
-std::string ToUtf8(const WideChar* text) {
-  std::string utf8;
-  os::Utf16ToMultiByte(text, kUtf8, utf8);
-  return utf8;
-}
 
 // Names as the user wrote them, quoted so that an empty one shows.
 std::string Module(const std::string& module) { return "module \"" + module + "\""; }
@@ -43,22 +28,22 @@ int Fail(std::ostream& err, const std::string& sentence) {
 // The size query first, then a buffer of exactly that size.
 int Get(IConfigFileService& service, int32_t type, const std::string& module,
         const std::string& item, std::ostream& out, std::ostream& err) {
-  const WideString wideModule = ToWide(module);
-  const WideString wideItem = ToWide(item);
+  const WideString wideModule = host::Utf8ToWide(module);
+  const WideString wideItem = host::Utf8ToWide(item);
   const uint32_t size =
       service.GetSysSetting(wideModule.c_str(), wideItem.c_str(), nullptr, 0, type);
   std::vector<WideChar> value(size);
   if (size == 0 ||
       service.GetSysSetting(wideModule.c_str(), wideItem.c_str(), value.data(), size, type) == 0)
     return Fail(err, Setting(module, item) + " cannot be read from " + DocumentName(type));
-  out << ToUtf8(value.data()) << '\n';
+  out << host::WideToUtf8(value.data()) << '\n';
   return 0;
 }
 
 int Set(IConfigFileService& service, int32_t type, const std::string& module,
         const std::string& item, const std::string& value, std::ostream& err) {
-  if (!service.SetUserSetting(ToWide(module).c_str(), ToWide(item).c_str(), ToWide(value).c_str(),
-                              type))
+  if (!service.SetUserSetting(host::Utf8ToWide(module).c_str(), host::Utf8ToWide(item).c_str(),
+                              host::Utf8ToWide(value).c_str(), type))
     return Fail(err, Setting(module, item) + " cannot be written to " + DocumentName(type));
   return 0;
 }
@@ -66,9 +51,9 @@ int Set(IConfigFileService& service, int32_t type, const std::string& module,
 // Without an item the whole module goes.
 int Del(IConfigFileService& service, int32_t type, const std::vector<std::string>& operands,
         std::ostream& err) {
-  const WideString module = ToWide(operands[0]);
+  const WideString module = host::Utf8ToWide(operands[0]);
   const bool bItem = operands.size() > 1;
-  const WideString item = bItem ? ToWide(operands[1]) : WideString();
+  const WideString item = bItem ? host::Utf8ToWide(operands[1]) : WideString();
   if (!service.DelSysSetting(module.c_str(), bItem ? item.c_str() : nullptr, type)) {
     const std::string what = bItem ? Setting(operands[0], operands[1]) : Module(operands[0]);
     return Fail(err, what + " cannot be removed from " + DocumentName(type));
@@ -108,12 +93,12 @@ int Path(IConfigFileService& service, int32_t type, std::ostream& out, std::ostr
   const std::string path = service.GetConfigFilePath(type);
   if (path.empty())
     return Fail(err, DocumentName(type) + " file has no path: it could not be prepared");
-  out << ToUtf8(ToWide(path, kSystemCodePage).c_str()) << '\n';
+  out << host::WideToUtf8(host::SystemToWide(path).c_str()) << '\n';
   return 0;
 }
 
 int Init(IConfigFileService& service, int32_t type, const std::string& path, std::ostream& err) {
-  if (!service.InitSysConfigFile(ToWide(path).c_str(), type))
+  if (!service.InitSysConfigFile(host::Utf8ToWide(path).c_str(), type))
     return Fail(err, path + " cannot be prepared and loaded as " + DocumentName(type));
   return 0;
 }
@@ -125,20 +110,13 @@ int RunCommand(const CommandLine& commandLine, IConfigFileService& service, std:
   const std::vector<std::string>& operands = commandLine.operands;
   const int32_t type = commandLine.type;
   switch (commandLine.command) {
-    case Command::Get:
-      return Get(service, type, operands[0], operands[1], out, err);
-    case Command::Set:
-      return Set(service, type, operands[0], operands[1], operands[2], err);
-    case Command::Del:
-      return Del(service, type, operands, err);
-    case Command::List:
-      return List(service, type, operands, out, err);
-    case Command::Show:
-      return Show(service, type, out, err);
-    case Command::Path:
-      return Path(service, type, out, err);
-    case Command::Init:
-      return Init(service, type, operands[0], err);
+    case Command::Get: return Get(service, type, operands[0], operands[1], out, err);
+    case Command::Set: return Set(service, type, operands[0], operands[1], operands[2], err);
+    case Command::Del: return Del(service, type, operands, err);
+    case Command::List: return List(service, type, operands, out, err);
+    case Command::Show: return Show(service, type, out, err);
+    case Command::Path: return Path(service, type, out, err);
+    case Command::Init: return Init(service, type, operands[0], err);
   }
   return 1;
 }

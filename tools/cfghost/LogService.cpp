@@ -21,7 +21,7 @@ CLogService::CLogService(std::ostream& out, bool bVerbose) : m_out(out), m_bVerb
 int32_t CLogService::WriteLog(int32_t level, const char* module, const char* sourcePath,
                               int32_t line, const char* message) {
   if ((level == 3 || level == 4) && !m_bVerbose) return 0;
-  // Nothing may be thrown back into the library, which has its own runtime.
+  // A record that cannot be written is dropped here: the library would drop it too.
   try {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_out << '[' << level << "] " << module << ' ' << SourceName(sourcePath) << ':' << line << ' '

@@ -16,7 +16,7 @@ WideString ToWide(const fs::path& path) {
 
 CPluginSession::~CPluginSession() {
   if (m_pPlugin != nullptr) m_pPlugin->Release();
-  if (m_library != nullptr) os::CloseLibrary(m_library);
+  if (m_library != nullptr) host::CloseLibrary(m_library);
 }
 
 bool CPluginSession::Open(const fs::path& library, IPluginHost& host, std::string& error) {
@@ -26,12 +26,12 @@ bool CPluginSession::Open(const fs::path& library, IPluginHost& host, std::strin
     error = "the plug-in library " + name + " does not exist";
     return false;
   }
-  m_library = os::OpenLibrary(ToWide(library));
+  m_library = host::OpenLibrary(ToWide(library));
   if (m_library == nullptr) {
     error = name + " cannot be loaded as a library";
     return false;
   }
-  auto create = reinterpret_cast<PFN_CreatePlugin>(os::FindSymbol(m_library, "CreatePlugin"));
+  auto create = reinterpret_cast<PFN_CreatePlugin>(host::FindSymbol(m_library, "CreatePlugin"));
   if (create == nullptr) {
     error = name + " exports no CreatePlugin: it is not a plug-in library";
     return false;
@@ -56,7 +56,12 @@ bool CPluginSession::Open(const fs::path& library, IPluginHost& host, std::strin
 }
 
 fs::path DefaultPluginPath() {
+  const fs::path name(WideString(host::kPluginFileName));
   WideString executable;
-  if (!os::ExecutablePath(executable)) return fs::path(WideString(os::kPluginFileName));
-  return fs::path(executable).parent_path() / fs::path(WideString(os::kPluginFileName));
+  if (!host::ExecutablePath(executable)) return name;
+  const fs::path folder = fs::path(executable).parent_path();
+  std::error_code ignored;
+  if (fs::exists(folder / name, ignored)) return folder / name;
+  const fs::path installed = (folder / CFGHOST_INSTALLED_PLUGIN_FOLDER / name).lexically_normal();
+  return fs::exists(installed, ignored) ? installed : folder / name;
 }

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "HostPlatform.h"
 #include "IBasePlugin.h"
 #include "IConfigFileService.h"
-#include "os/Os.h"
 
 class IPluginHost;
 
@@ -28,12 +28,13 @@ class CPluginSession {
   IConfigFileService& Service() { return *m_pService; }
 
  private:
-  os::LibraryHandle m_library = nullptr;
+  host::LibraryHandle m_library = nullptr;
   IBasePlugin* m_pPlugin = nullptr;
   IConfigFileService* m_pService = nullptr;
 };
 
-// The library file beside the running executable, where a host expects it by default.
+// The library file beside the running executable, where a host expects it by default; for an
+// installed cfghost on Linux, where the plug-in is in the library folder, that one.
 std::filesystem::path DefaultPluginPath();
 
 #endif

@@ -7,18 +7,18 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "HostPlatform.h"
 #include "LogService.h"
 #include "PluginHost.h"
 #include "PluginSession.h"
-#include "os/Os.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  os::UseBinaryStandardOutput();  // values and documents leave byte for byte
+  host::UseBinaryStandardOutput();  // values and documents leave byte for byte
   CommandLine commandLine;
   std::string error;
-  if (!ParseCommandLine(os::CommandLineArguments(argc, argv), commandLine, error)) {
+  if (!ParseCommandLine(host::CommandLineArguments(argc, argv), commandLine, error)) {
     std::cerr << "cfghost: " << error << '\n' << UsageText();
     return 2;
   }

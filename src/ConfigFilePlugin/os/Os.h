@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "WideChar.h"
 
@@ -132,28 +131,6 @@ bool LastErrorIsAlreadyExists();
 // link there is replaced, not followed. The new file keeps the owner and mode of a regular
 // file that stood there. Atomic, through "<path>.tmp".
 bool RecreateFile(const WideString& path, const std::string& bytes);
-
-// ---- for hosts: loading a library, the command line (OsHost*.cpp, not in the library) ----
-
-typedef void* LibraryHandle;
-LibraryHandle OpenLibrary(const WideString& path);  // null on failure
-void* FindSymbol(LibraryHandle module, const char* name);  // null when it is not exported
-void CloseLibrary(LibraryHandle module);
-// The library's file name as the platform spells it: "ConfigFilePlugin.dll" or
-// "libConfigFilePlugin.so".
-extern const WideChar kPluginFileName[];
-
-// Runs a command line through the system's shell and returns the program's exit code, or -1
-// when it could not be run. The wide form reaches the shell whole on Windows.
-int RunCommand(const WideString& commandLine);
-
-// Standard output carries the program's bytes unchanged; on Windows it would otherwise turn
-// every "\n" into "\r\n".
-void UseBinaryStandardOutput();
-
-// The program's arguments in UTF-8, without the program name. On Windows they are read from
-// the wide command line, so that text outside the ANSI code page arrives whole.
-std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 }  // namespace os
 

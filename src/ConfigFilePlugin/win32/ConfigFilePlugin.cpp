@@ -1,4 +1,5 @@
-// The plug-in object and the library's export CreatePlugin.
+// The plug-in object and the library's export CreatePlugin, which alone carries the export
+// attribute CFP_API that the build defines.
 #include "win32/ConfigFilePlugin.h"
 
 #include <new>
@@ -10,7 +11,8 @@ namespace {
 
 const char kPluginGuid[] = "188F177A-8389-4e4f-A99B-C3FFF2CBB620";
 const char kPluginName[] = "ConfigFilePlugin";
-const int32_t kPluginVersion = 0x0101;
+// The version of the project, major in the high byte: 257 is 1.1, the version resource's 1.1.0.0.
+const int32_t kPluginVersion = (CFP_VERSION_MAJOR << 8) | CFP_VERSION_MINOR;
 const int32_t kPluginType = 1;
 
 CConfigFilePlugin* g_pPlugin = nullptr;

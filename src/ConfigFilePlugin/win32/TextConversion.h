@@ -9,7 +9,7 @@
 
 // Code pages the service uses.
 enum : uint32_t {
-  kCodePageDefault = 0,  // the system's multibyte code page, for file paths
+  kCodePageDefault = 0,   // the system's multibyte code page, for file paths
   kCodePageUtf8 = 65001,  // names and values inside the documents
 };
 

@@ -47,7 +47,9 @@ struct MarkupDocument {
   // True when the element's name is exactly the given name of nameSize bytes.
   bool NameIs(uint32_t element, const char* name, size_t nameSize) const;
   // The element's content, from contentStart to contentEnd; none for an empty-element tag.
-  const char* Content(uint32_t element) const { return text.data() + elements[element].contentStart; }
+  const char* Content(uint32_t element) const {
+    return text.data() + elements[element].contentStart;
+  }
   size_t ContentSize(uint32_t element) const;
 
   // Adds "<name>value</name>\r\n", or "<name/>\r\n" for an empty value, as the last child of

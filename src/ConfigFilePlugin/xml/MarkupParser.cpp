@@ -18,7 +18,9 @@ bool StartsWith(const char* p, const char* end, const char* prefix) {
 class Parser {
  public:
   Parser(const std::string& text, std::vector<Element>& elements)
-      : m_begin(text.data()), m_end(text.data() + text.size()), m_p(m_begin),
+      : m_begin(text.data()),
+        m_end(text.data() + text.size()),
+        m_p(m_begin),
         m_elements(elements) {}
 
   bool Run(std::string& error) {
@@ -69,8 +71,8 @@ class Parser {
     m_p += 2;
     const size_t length = ScanName(m_p, m_end);
     if (length == 0) return Fail("processing instruction without a target");
-    const bool reserved = length == 3 && (m_p[0] | 0x20) == 'x' && (m_p[1] | 0x20) == 'm' &&
-                          (m_p[2] | 0x20) == 'l';
+    const bool reserved =
+        length == 3 && (m_p[0] | 0x20) == 'x' && (m_p[1] | 0x20) == 'm' && (m_p[2] | 0x20) == 'l';
     if (reserved && !(declarationAllowed && std::memcmp(m_p, "xml", 3) == 0)) {
       return Fail("misplaced or misspelt XML declaration");
     }

@@ -39,14 +39,13 @@
 #include <cstdint>
 #include <string>
 
-#include "ConfigFilePluginApi.h"
 #include "WideChar.h"
 
 namespace xml {
 struct MarkupDocument;
 }
 
-class CFP_API CMarkupSTL {
+class CMarkupSTL {
  public:
   // An empty document: no text, no element, position at the top.
   CMarkupSTL();

@@ -1,0 +1,62 @@
+# Makes the Windows zip with cpack and checks it: exactly the expected entries, and the packaged
+# DLL finds every DLL it needs beside it in the zip (CheckLibraryExports.cmake on the unpacked
+# tree).
+# Usage: cmake -DCPACK=<cpack> -DBUILD_DIR=<build> -DOBJDUMP=<objdump> -DNAME=<package name>
+#              -DRUNTIME_DLLS=<name,name,...> -P CheckPackageZip.cmake
+cmake_minimum_required(VERSION 3.20)
+set(expected
+  bin/ConfigFilePlugin.dll
+  bin/cfghost.exe
+  bin/libgcc_s_dw2-1.dll
+  bin/libstdc++-6.dll
+  bin/libwinpthread-1.dll
+  include/ConfigFilePlugin/IBaseInterface.h
+  include/ConfigFilePlugin/IBasePlugin.h
+  include/ConfigFilePlugin/IConfigFileService.h
+  include/ConfigFilePlugin/IDestroyEvent.h
+  include/ConfigFilePlugin/ILogService.h
+  include/ConfigFilePlugin/IPluginHost.h
+  include/ConfigFilePlugin/MarkupSTL.h
+  include/ConfigFilePlugin/WideChar.h
+  lib/cmake/ConfigFilePlugin/ConfigFilePluginConfig.cmake
+  lib/cmake/ConfigFilePlugin/ConfigFilePluginConfigVersion.cmake
+  lib/cmake/ConfigFilePlugin/ConfigFilePluginTargets-relwithdebinfo.cmake
+  lib/cmake/ConfigFilePlugin/ConfigFilePluginTargets.cmake
+  lib/libConfigFilePlugin.dll.a
+  lib/libConfigFilePluginMarkup.a
+  lib/pkgconfig/ConfigFilePlugin.pc
+  share/doc/ConfigFilePlugin/README.md
+  share/doc/ConfigFilePlugin/hosting.md
+  share/doc/ConfigFilePlugin/settings-files.md)
+
+set(out ${BUILD_DIR}/package)
+file(REMOVE_RECURSE ${out})
+execute_process(COMMAND ${CPACK} -G ZIP -B ${out} WORKING_DIRECTORY ${BUILD_DIR}
+  RESULT_VARIABLE rc OUTPUT_QUIET)
+set(zip ${out}/${NAME}.zip)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${zip})
+  message(FATAL_ERROR "cpack made no ${zip}")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zip} OUTPUT_VARIABLE listing)
+string(REGEX MATCHALL "[^\n]+" entries "${listing}")
+list(FILTER entries EXCLUDE REGEX "/$")
+list(TRANSFORM expected PREPEND ${NAME}/)
+list(SORT entries)
+list(SORT expected)
+if(NOT entries STREQUAL expected)
+  string(REPLACE ";" "\n  " entries "${entries}")
+  message(FATAL_ERROR "the zip holds:\n  ${entries}")
+endif()
+
+set(unpacked ${out}/unpacked)
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND}
+  -DLIBRARY=${unpacked}/${NAME}/bin/ConfigFilePlugin.dll -DOBJDUMP=${OBJDUMP} -DWINDOWS=1
+  -DRUNTIME_DLLS=${RUNTIME_DLLS} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLibraryExports.cmake
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the packaged DLL does not find what it needs beside it")
+endif()
+message(STATUS "${zip}: ${NAME}/ with the expected entries")

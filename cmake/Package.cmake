@@ -1,0 +1,72 @@
+# What the project installs, as a CMake package, a pkg-config file and, on Windows, a zip:
+#   bin/      the plug-in DLL with the runtime DLLs it needs (Windows), cfghost
+#   lib/      the plug-in module (Linux), the document class's library ConfigFilePluginMarkup,
+#             cmake/ConfigFilePlugin/ (the package), pkgconfig/ConfigFilePlugin.pc
+#   include/ConfigFilePlugin/  the interfaces and MarkupSTL.h
+#   share/doc/ConfigFilePlugin/  the README and the host's documentation
+include(CMakePackageConfigHelpers)
+
+set(CFP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ConfigFilePlugin)
+
+install(TARGETS ConfigFilePluginInterfaces ConfigFilePluginMarkup ConfigFilePlugin
+  EXPORT ConfigFilePluginTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES
+  include/WideChar.h
+  include/IBaseInterface.h
+  include/IBasePlugin.h
+  include/IDestroyEvent.h
+  include/IConfigFileService.h
+  include/IPluginHost.h
+  include/ILogService.h
+  src/ConfigFilePlugin/xml/MarkupSTL.h
+  DESTINATION ${CFP_INSTALL_INCLUDEDIR})
+if(WIN32)
+  install(FILES ${CFP_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET cfghost AND CFP_BUILD_TOOLS)
+  install(TARGETS cfghost)
+endif()
+install(FILES README.md docs/hosting.md docs/settings-files.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+install(EXPORT ConfigFilePluginTargets
+  NAMESPACE ConfigFilePlugin::
+  DESTINATION ${CFP_INSTALL_CMAKEDIR})
+configure_package_config_file(cmake/ConfigFilePluginConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/ConfigFilePluginConfig.cmake
+  INSTALL_DESTINATION ${CFP_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/ConfigFilePluginConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/ConfigFilePluginConfig.cmake
+  ${PROJECT_BINARY_DIR}/ConfigFilePluginConfigVersion.cmake
+  DESTINATION ${CFP_INSTALL_CMAKEDIR})
+
+# pkg-config gives the document class's library and the include folder; the variable "plugin"
+# is the file a host loads. Paths are relative to the .pc file, so the tree may be moved or
+# installed with --prefix.
+file(RELATIVE_PATH CFP_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" CFP_PC_PREFIX "${CFP_PC_PREFIX}")
+if(WIN32)
+  set(CFP_PC_PLUGIN "\${prefix}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:ConfigFilePlugin>")
+  set(CFP_PC_THREADS "")
+else()
+  set(CFP_PC_PLUGIN "\${libdir}/$<TARGET_FILE_NAME:ConfigFilePlugin>")
+  set(CFP_PC_THREADS " -pthread")
+endif()
+configure_file(cmake/ConfigFilePlugin.pc.in ${PROJECT_BINARY_DIR}/ConfigFilePlugin.pc.in @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/ConfigFilePlugin.pc
+  INPUT ${PROJECT_BINARY_DIR}/ConfigFilePlugin.pc.in)
+install(FILES ${PROJECT_BINARY_DIR}/ConfigFilePlugin.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME ConfigFilePlugin)
+  set(CPACK_PACKAGE_VENDOR ConfigFilePlugin)
+  set(CFP_PACKAGE_NAME ConfigFilePlugin-${PROJECT_VERSION}-win32)
+  set(CPACK_PACKAGE_FILE_NAME ${CFP_PACKAGE_NAME})
+  include(CPack)
+endif()

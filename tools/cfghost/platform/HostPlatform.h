@@ -1,0 +1,50 @@
+// What a host needs of the platform: loading the plug-in library, the path of its own
+// executable, the command line, running a command, text conversions. HostPlatformWin32.cpp
+// implements it with Win32 wide functions, HostPlatformPosix.cpp for Linux; CMake picks one.
+// None of it is part of the library: cfghost and the tests' hosts link it. Paths are UTF-16.
+#ifndef CFGHOST_HOSTPLATFORM_H
+#define CFGHOST_HOSTPLATFORM_H
+
+#include <string>
+#include <vector>
+
+#include "WideChar.h"
+
+namespace host {
+
+typedef void* LibraryHandle;
+// Loads the library at an absolute path; null on failure. On Windows the DLLs it imports are
+// looked up in its own folder first, so that the runtime DLLs beside the plug-in are found
+// wherever the host lives.
+LibraryHandle OpenLibrary(const WideString& path);
+void* FindSymbol(LibraryHandle module, const char* name);  // null when it is not exported
+void CloseLibrary(LibraryHandle module);
+// The library's file name as the platform spells it: "ConfigFilePlugin.dll" or
+// "libConfigFilePlugin.so".
+extern const WideChar kPluginFileName[];
+
+// Full path of the executable file of the current process; false when the system cannot tell.
+bool ExecutablePath(WideString& path);
+
+// Runs a command line through the system's shell and returns the program's exit code, or -1
+// when it could not be run. The wide form reaches the shell whole on Windows.
+int RunCommand(const WideString& commandLine);
+
+// Standard output carries the program's bytes unchanged; on Windows it would otherwise turn
+// every "\n" into "\r\n".
+void UseBinaryStandardOutput();
+
+// The program's arguments in UTF-8, without the program name. On Windows they are read from
+// the wide command line, so that text outside the ANSI code page arrives whole.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Text conversions. Malformed UTF-8 becomes the replacement character; the UTF-16 text is what
+// the service and the system hand out, well-formed. The system's multibyte code page is the
+// ANSI code page on Windows and UTF-8 on Linux.
+WideString Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const WideChar* text);
+WideString SystemToWide(const std::string& text);
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,82 @@
+// The host side of the platform on Windows: LoadLibraryExW, the wide command line, the system's
+// text conversions.
+#include "HostPlatform.h"
+
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+WideString ToWide(const std::string& text, UINT codePage) {
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+  WideString wide(static_cast<size_t>(length), L'\0');
+  if (length > 0) MultiByteToWideChar(codePage, 0, text.data(), size, &wide[0], length);
+  return wide;
+}
+
+}  // namespace
+
+const WideChar kPluginFileName[] = L"ConfigFilePlugin.dll";
+
+LibraryHandle OpenLibrary(const WideString& path) {
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+void* FindSymbol(LibraryHandle module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void CloseLibrary(LibraryHandle module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+bool ExecutablePath(WideString& path) {
+  // A path longer than the buffer comes back cut to its size, so ask again with more.
+  for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+    WideString buffer(size, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], size);
+    if (n == 0) return false;
+    if (n < size) {
+      path.assign(buffer.c_str(), n);
+      return true;
+    }
+  }
+  return false;
+}
+
+int RunCommand(const WideString& commandLine) { return _wsystem(commandLine.c_str()); }
+
+void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+WideString Utf8ToWide(const std::string& text) { return ToWide(text, CP_UTF8); }
+
+std::string WideToUtf8(const WideChar* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return std::string();
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], length, nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(length - 1));  // without the terminating zero
+  return utf8;
+}
+
+WideString SystemToWide(const std::string& text) { return ToWide(text, CP_ACP); }
+
+}  // namespace host
