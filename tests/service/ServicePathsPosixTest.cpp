@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "os/Os.h"
-#include "support/LoadedPlugin.h"
 #include "support/ServiceFixture.h"
 
-TEST(ServicePathsPosix, SettingsFileInAFolderNamedByBytesThatAreNotUtf8) {
+using ServicePathsPosix = ServiceFixture;
+
+TEST_F(ServicePathsPosix, SettingsFileInAFolderNamedByBytesThatAreNotUtf8) {
   TempFolder temp;
   const std::string folder = temp.path().string() + "/app-\xFF\xFE";
   fs::create_directory(folder);
   WideString path;
   ASSERT_TRUE(os::MultiByteToUtf16((folder + "/UserSetting.xml").c_str(), 0, path));
-
-  RecordingHost host;
-  ServiceFixture::RemoveSettingsFiles();
-  IBasePlugin* plugin = LoadCreatePlugin()();
-  plugin->SetHost(&host);
-  void* out = nullptr;
-  ASSERT_TRUE(plugin->GetInterface(0x4000, &out));
-  IConfigFileService* service = static_cast<IConfigFileService*>(out);
   ASSERT_TRUE(service->InitSysConfigFile(path.c_str(), 1));
   EXPECT_TRUE(service->SetUserSetting(u"M", u"I", u"v", 1));
   EXPECT_EQ(service->GetConfigFilePath(1), folder + "/UserSetting.xml");
-  plugin->Release();
   EXPECT_EQ(ReadBytes(folder + "/UserSetting.xml"), SettingsFile("<M>\r\n<I>v</I>\r\n</M>\r\n"));
 }
