@@ -2,6 +2,7 @@
 // attribute CFP_API that the build defines.
 #include "win32/ConfigFilePlugin.h"
 
+#include <mutex>
 #include <new>
 
 #include "IConfigFileService.h"
@@ -17,10 +18,18 @@ const int32_t kPluginType = 1;
 
 CConfigFilePlugin* g_pPlugin = nullptr;
 
+// Guards the making and the end of the plug-in and its service, so that threads asking for
+// them for the first time at once get one of each.
+std::mutex& LifetimeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 extern "C" CFP_API IBasePlugin* CreatePlugin() {
   try {
+    const std::lock_guard<std::mutex> guard(LifetimeMutex());
     if (g_pPlugin == nullptr) g_pPlugin = new (std::nothrow) CConfigFilePlugin;
     return g_pPlugin;
   } catch (...) {
@@ -32,6 +41,7 @@ CConfigFilePlugin::CConfigFilePlugin() : m_pHost(nullptr), m_pService(nullptr) {
 
 CConfigFilePlugin::~CConfigFilePlugin() {
   try {
+    const std::lock_guard<std::mutex> guard(LifetimeMutex());
     delete m_pService;
   } catch (...) {
   }
@@ -57,10 +67,16 @@ bool CConfigFilePlugin::GetInterface(int32_t code, void** out) {
   *out = nullptr;
   if (code != CONFIG_FILE_SERVICE_CODE) return false;
   try {
-    m_pService = CConfigFileServiceImpl::GetInstance();
-    if (m_pService == nullptr) return false;
-    m_pService->SetHost(m_pHost);
-    *out = static_cast<IConfigFileService*>(m_pService);
+    CConfigFileServiceImpl* pService;
+    {
+      const std::lock_guard<std::mutex> guard(LifetimeMutex());
+      pService = m_pService = CConfigFileServiceImpl::GetInstance();
+    }
+    if (pService == nullptr) return false;
+    // Outside the guard: handing over the host takes the service lock, which an operation
+    // that logs may hold while its host calls back here.
+    pService->SetHost(m_pHost);
+    *out = static_cast<IConfigFileService*>(pService);
     return true;
   } catch (...) {
     return false;

@@ -2,13 +2,15 @@
 #ifndef CONFIGFILEPLUGIN_CONFIGFILEPLUGIN_H
 #define CONFIGFILEPLUGIN_CONFIGFILEPLUGIN_H
 
+#include <atomic>
+
 #include "IBasePlugin.h"
 #include "IDestroyEvent.h"
 
 class CConfigFileServiceImpl;
 
 // One per process, made by CreatePlugin and destroyed by Release, which destroys the service
-// too. Driven by the host from one thread.
+// too. CreatePlugin, SetHost and GetInterface may be called from several threads at once.
 class CConfigFilePlugin final : public IBasePlugin, public IDestroyEvent {
  public:
   CConfigFilePlugin();
@@ -29,7 +31,7 @@ class CConfigFilePlugin final : public IBasePlugin, public IDestroyEvent {
  private:
   ~CConfigFilePlugin();
 
-  IPluginHost* m_pHost;
+  std::atomic<IPluginHost*> m_pHost;  // SetHost and GetInterface may come from two threads
   CConfigFileServiceImpl* m_pService;
 };
 

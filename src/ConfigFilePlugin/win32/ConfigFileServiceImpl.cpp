@@ -120,13 +120,14 @@ CMarkupSTL& CConfigFileServiceImpl::DiskDocument(int32_t type) {
 // swallowed, and the operation goes on as if the message had been sent. Messages of the
 // construction wait for the first host object.
 void CConfigFileServiceImpl::WriteLog(int32_t level, int32_t line, const char* message) {
-  if (m_pHost == nullptr) {
+  IPluginHost* const pHost = m_pHost;
+  if (pHost == nullptr) {
     if (m_bConstructing) m_heldMessages.push_back(HeldMessage{level, line, message});
     return;
   }
   try {
     ILogService* pLog = nullptr;
-    m_pHost->QueryService(LOG_SERVICE_ID, 1, reinterpret_cast<void**>(&pLog));
+    pHost->QueryService(LOG_SERVICE_ID, 1, reinterpret_cast<void**>(&pLog));
     if (pLog == nullptr) return;
     pLog->WriteLog(level, kLogModule, kSourcePath, line, message);
   } catch (...) {
@@ -372,8 +373,8 @@ uint32_t CConfigFileServiceImpl::GetSysSetting(const WideChar* strModuleName,
 }
 
 bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
-                                            const WideChar* strItemName,
-                                            const WideChar* strValue, int32_t type) {
+                                            const WideChar* strItemName, const WideChar* strValue,
+                                            int32_t type) {
   CMarkupSTL doc;
   try {
     CAutoLock guard(&m_lock);

@@ -2,6 +2,7 @@
 #ifndef CONFIGFILEPLUGIN_CONFIGFILESERVICEIMPL_H
 #define CONFIGFILEPLUGIN_CONFIGFILESERVICEIMPL_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   CMarkupSTL m_userDoc;
   bool m_bSysFileInited;
   bool m_bUserFileInited;
-  IPluginHost* m_pHost;
+  std::atomic<IPluginHost*> m_pHost;  // also read after the lock is released, to log an exception
   // Each file's text as this process last loaded or saved it, to tell a change by another
   // process; shares its text with the stored document while they are equal.
   CMarkupSTL m_sysDiskDoc;
