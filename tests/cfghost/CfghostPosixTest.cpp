@@ -59,8 +59,8 @@ std::vector<std::string> NamesEndingIn(const fs::path& folder, const std::string
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(),
-                                                     suffix) == 0)
+    if (name.size() >= suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       names.push_back(name);
   }
   return names;
@@ -167,11 +167,11 @@ TEST_F(CfghostPosix, FailedReadOfAGoodUserFileLeavesItAlone) {
     const std::string inject =
         std::string("inject=") + fault.call + ":error=" + fault.error + ":when=" + fault.when;
     const fs::path err = host.App().parent_path() / "err.txt";
-    EXPECT_EQ(Wait(Start({"strace", "-f", "-o", "/dev/null", "-P", host.UserFile().string(), "-e",
-                          std::string("trace=") + fault.call, "-e", inject, Host(), "get", "Net",
-                          "Port"},
-                         "/dev/null", err.string())),
-              1)
+    EXPECT_EQ(
+        Wait(Start({"strace", "-f", "-o", "/dev/null", "-P", host.UserFile().string(), "-e",
+                    std::string("trace=") + fault.call, "-e", inject, Host(), "get", "Net", "Port"},
+                   "/dev/null", err.string())),
+        1)
         << inject;
     // The failed load is reported through the host once the service has one.
     EXPECT_NE(ReadBytes(err).find("Init System file failed!"), std::string::npos) << inject;

@@ -15,8 +15,8 @@ const char kNotUtf8[] = "app-\xFF\xFE-\xC3\xA9-\xED\xA0\x80";
 TEST(OsPathsPosix, NamesThatAreNotUtf8RoundTripThroughCodePageZero) {
   WideString wide;
   ASSERT_TRUE(os::MultiByteToUtf16(kNotUtf8, 0, wide));
-  const WideString expected = {'a', 'p', 'p', '-', 0xDCFF, 0xDCFE, '-', 0xE9, '-',
-                               0xDCED, 0xDCA0, 0xDC80};
+  const WideString expected = {'a', 'p',  'p', '-',    0xDCFF, 0xDCFE,
+                               '-', 0xE9, '-', 0xDCED, 0xDCA0, 0xDC80};
   EXPECT_EQ(wide, expected);
   std::string back;
   ASSERT_TRUE(os::Utf16ToMultiByte(wide.c_str(), 0, back));

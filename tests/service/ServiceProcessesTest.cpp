@@ -44,8 +44,7 @@ TEST_F(ServiceProcesses, ConcurrentHostsKeepEveryWrite) {
   for (int p = 0; p < kProcesses; ++p)
     hosts.emplace_back([&, p] {
       for (int i = 0; i < kWrites; ++i)
-        if (Cfghost({"set", "P" + std::to_string(p), "I" + std::to_string(i), "v"}) != 0)
-          ++failed;
+        if (Cfghost({"set", "P" + std::to_string(p), "I" + std::to_string(i), "v"}) != 0) ++failed;
     });
   for (int i = 0; i < kWrites; ++i) EXPECT_TRUE(Set("Self", "I" + std::to_string(i), "v"));
   for (std::thread& host : hosts) host.join();

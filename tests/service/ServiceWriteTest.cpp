@@ -105,7 +105,9 @@ TEST_F(ServiceWrite, ChecksNamesValuesAndLimitsInOrder) {
       {"bad name", "i", "v"},
       {"m", "<i>", "v"},
       // Characters that XML 1.0 does not allow would leave a file that no XML reader takes.
-      {"m", "i", "a\x01" "b"},
+      {"m", "i",
+       "a\x01"
+       "b"},
       {"m", "i", "\x08"},
       {"m", "i", "\x0B"},
       {"m", "i", "\x0C"},

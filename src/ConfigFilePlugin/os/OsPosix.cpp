@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <chrono>
 #include <thread>
 
 #include <utf8.h>
@@ -328,8 +328,9 @@ bool ResolveTarget(const std::string& path, std::string& target) {
   }
   if (errno != ENOENT) return Fail();
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) return FailWith(ENOENT);  // a dangling link: not ours
-  target = path;  // a new file
+  // A dangling link names a file outside our control; otherwise this is a new file.
+  if (lstat(path.c_str(), &st) == 0) return FailWith(ENOENT);
+  target = path;
   return true;
 }
 
@@ -383,8 +384,7 @@ enum class Outcome { Done, Failed, NotAtomic };
 
 // Writes the bytes to "<dest>.tmp", with like's owner and mode, and renames it over dest.
 // NotAtomic when the folder may not be written or like's owner cannot be kept.
-Outcome WriteAndRename(const std::string& dest, const std::string& bytes,
-                       const struct stat* like) {
+Outcome WriteAndRename(const std::string& dest, const std::string& bytes, const struct stat* like) {
   const std::string temp = dest + ".tmp";
   // Left by a process that ended during a save; the settings-file lock makes the name ours.
   if (unlink(temp.c_str()) != 0 && errno != ENOENT) {
