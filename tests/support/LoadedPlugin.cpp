@@ -8,8 +8,11 @@ std::filesystem::path PluginLibraryPath() {
   return ExecutableFolder() / std::filesystem::path(WideString(host::kPluginFileName));
 }
 
-PFN_CreatePlugin LoadCreatePlugin() {
+void* LoadedPluginSymbol(const char* name) {
   static host::LibraryHandle module = host::OpenLibrary(ToWide(PluginLibraryPath()));
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<PFN_CreatePlugin>(host::FindSymbol(module, "CreatePlugin"));
+  return module != nullptr ? host::FindSymbol(module, name) : nullptr;
+}
+
+PFN_CreatePlugin LoadCreatePlugin() {
+  return reinterpret_cast<PFN_CreatePlugin>(LoadedPluginSymbol("CreatePlugin"));
 }

@@ -12,5 +12,7 @@ std::filesystem::path PluginLibraryPath();
 // CreatePlugin of the library, which stays loaded for the rest of the process; null when the
 // library or its export cannot be found.
 PFN_CreatePlugin LoadCreatePlugin();
+// Any other export of that library; null when it has none of that name.
+void* LoadedPluginSymbol(const char* name);
 
 #endif

@@ -132,6 +132,15 @@ bool LastErrorIsAlreadyExists();
 // file that stood there. Atomic, through "<path>.tmp".
 bool RecreateFile(const WideString& path, const std::string& bytes);
 
+// ---- a seam for tests ----
+
+// Every system call that the file functions above make passes one counter, so that a test can
+// make any one of them fail for real: InjectFault(n) fails the nth call from now (1: the next)
+// once, with an I/O error (EIO; ERROR_IO_DEVICE on Windows); 0 takes back one not yet made.
+// FaultWasInjected tells whether the last one injected has been made.
+void InjectFault(uint32_t nth);
+bool FaultWasInjected();
+
 }  // namespace os
 
 #endif

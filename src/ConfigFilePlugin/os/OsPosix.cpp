@@ -17,6 +17,51 @@
 
 #include <utf8.h>
 
+#include "os/OsFaults.h"
+
+// The system calls of the file functions, each of which a test can make fail (os::InjectFault).
+namespace sys {
+namespace {
+
+bool Faulted() {
+  if (!os::TakeInjectedFault()) return false;
+  errno = EIO;
+  return true;
+}
+
+int Open(const char* path, int flags, mode_t mode = 0) {
+  return Faulted() ? -1 : open(path, flags, mode);
+}
+ssize_t Read(int fd, void* buffer, size_t size) { return Faulted() ? -1 : read(fd, buffer, size); }
+ssize_t Write(int fd, const void* data, size_t size) {
+  return Faulted() ? -1 : write(fd, data, size);
+}
+int Fsync(int fd) { return Faulted() ? -1 : fsync(fd); }
+int Close(int fd) {
+  if (!Faulted()) return close(fd);
+  close(fd);  // a failed close still releases the descriptor
+  return -1;
+}
+off_t Lseek(int fd, off_t offset, int whence) { return Faulted() ? -1 : lseek(fd, offset, whence); }
+int Ftruncate(int fd, off_t size) { return Faulted() ? -1 : ftruncate(fd, size); }
+int Flock(int fd, int operation) { return Faulted() ? -1 : flock(fd, operation); }
+int Stat(const char* path, struct stat* st) { return Faulted() ? -1 : stat(path, st); }
+int Lstat(const char* path, struct stat* st) { return Faulted() ? -1 : lstat(path, st); }
+int Fstat(int fd, struct stat* st) { return Faulted() ? -1 : fstat(fd, st); }
+int Chmod(const char* path, mode_t mode) { return Faulted() ? -1 : chmod(path, mode); }
+int Fchmod(int fd, mode_t mode) { return Faulted() ? -1 : fchmod(fd, mode); }
+int Fchown(int fd, uid_t uid, gid_t gid) { return Faulted() ? -1 : fchown(fd, uid, gid); }
+int Mkdir(const char* path, mode_t mode) { return Faulted() ? -1 : mkdir(path, mode); }
+int Unlink(const char* path) { return Faulted() ? -1 : unlink(path); }
+int Rename(const char* from, const char* to) { return Faulted() ? -1 : rename(from, to); }
+int Faccessat(int dirfd, const char* path, int mode, int flags) {
+  return Faulted() ? -1 : faccessat(dirfd, path, mode, flags);
+}
+char* Realpath(const char* path) { return Faulted() ? nullptr : realpath(path, nullptr); }
+
+}  // namespace
+}  // namespace sys
+
 namespace os {
 
 const WideChar kPathSeparator = u'/';
@@ -169,16 +214,16 @@ void CloseMutex(MutexHandle mutex) {
 
 bool PathExists(const WideString& path) {
   struct stat st;
-  return stat(NativePath(path).c_str(), &st) == 0 || Fail();
+  return sys::Stat(NativePath(path).c_str(), &st) == 0 || Fail();
 }
 
 bool CreateFolder(const WideString& path) {
-  return mkdir(NativePath(path).c_str(), 0777) == 0 || Fail();
+  return sys::Mkdir(NativePath(path).c_str(), 0777) == 0 || Fail();
 }
 
 bool FileSize(const WideString& path, uint64_t& size) {
   struct stat st;
-  if (stat(NativePath(path).c_str(), &st) != 0) return Fail();
+  if (sys::Stat(NativePath(path).c_str(), &st) != 0) return Fail();
   size = static_cast<uint64_t>(st.st_size);
   return true;
 }
@@ -186,12 +231,14 @@ bool FileSize(const WideString& path, uint64_t& size) {
 bool ResetAttributes(const WideString& path) {
   const std::string name = NativePath(path);
   struct stat st;
-  if (stat(name.c_str(), &st) != 0) return Fail();
+  if (sys::Stat(name.c_str(), &st) != 0) return Fail();
   if (st.st_mode & S_IWUSR) return true;
-  return chmod(name.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 || Fail();
+  return sys::Chmod(name.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 || Fail();
 }
 
-bool RemoveFile(const WideString& path) { return unlink(NativePath(path).c_str()) == 0 || Fail(); }
+bool RemoveFile(const WideString& path) {
+  return sys::Unlink(NativePath(path).c_str()) == 0 || Fail();
+}
 
 bool LastErrorIsNotFound() { return t_lastError == ENOENT || t_lastError == ENOTDIR; }
 
@@ -199,7 +246,7 @@ bool LastErrorIsAlreadyExists() { return t_lastError == EEXIST; }
 
 FileHandle OpenExclusive(const WideString& path, OpenMode mode) {
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::CreateAlways ? O_TRUNC : 0);
-  const int fd = open(NativePath(path).c_str(), flags, 0666);
+  const int fd = sys::Open(NativePath(path).c_str(), flags, 0666);
   if (fd < 0) Fail();
   return fd;
 }
@@ -208,7 +255,7 @@ bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t& bytesR
   bytesRead = 0;
   ssize_t n;
   do {
-    n = read(static_cast<int>(file), buffer, size);
+    n = sys::Read(static_cast<int>(file), buffer, size);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return Fail();
   bytesRead = static_cast<uint32_t>(n);
@@ -219,7 +266,7 @@ namespace {
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = write(fd, data, size);
+    const ssize_t n = sys::Write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n == 0 ? FailWith(EIO) : Fail();
     data += n;
@@ -231,10 +278,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
 bool ReadAll(int fd, std::string& contents) {
   std::string data;
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  if (sys::Fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
+    const ssize_t n = sys::Read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail();
     if (n == 0) break;
@@ -253,14 +300,14 @@ bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& byt
   return true;
 }
 
-bool CloseFile(FileHandle file) { return close(static_cast<int>(file)) == 0 || Fail(); }
+bool CloseFile(FileHandle file) { return sys::Close(static_cast<int>(file)) == 0 || Fail(); }
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = sys::Open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail();
   const bool ok = ReadAll(fd, contents);
-  close(fd);
+  sys::Close(fd);
   return ok;
 }
 
@@ -274,24 +321,24 @@ LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
   for (;;) {
     // Read access is enough for flock, so every process that may read the file can take part.
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = sys::Open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       Fail();
       return LockResult::Unavailable;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (sys::Flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // A save that renamed a new file into place while we waited left us the old one.
       struct stat held, current;
-      if (fstat(fd, &held) == 0 && stat(name.c_str(), &current) == 0 &&
+      if (sys::Fstat(fd, &held) == 0 && sys::Stat(name.c_str(), &current) == 0 &&
           held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
         lock = fd;
         return LockResult::Locked;
       }
-      close(fd);
+      sys::Close(fd);
       continue;
     }
     const int error = errno;
-    close(fd);
+    sys::Close(fd);
     if (error != EWOULDBLOCK && error != EINTR) {
       FailWith(error);
       return LockResult::Unavailable;
@@ -305,7 +352,7 @@ LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
 }
 
 void UnlockSettingsFile(FileHandle lock) {
-  if (lock != kInvalidFile) close(static_cast<int>(lock));  // closing releases the flock
+  if (lock != kInvalidFile) sys::Close(static_cast<int>(lock));  // closing releases the flock
 }
 
 // ---- saving ----
@@ -320,7 +367,7 @@ std::string FolderOf(const std::string& path) {
 
 // The file that path names, with symbolic links followed, so that a link stays a link.
 bool ResolveTarget(const std::string& path, std::string& target) {
-  char* real = realpath(path.c_str(), nullptr);
+  char* real = sys::Realpath(path.c_str());
   if (real != nullptr) {
     target = real;
     free(real);
@@ -329,52 +376,52 @@ bool ResolveTarget(const std::string& path, std::string& target) {
   if (errno != ENOENT) return Fail();
   struct stat st;
   // A dangling link names a file outside our control; otherwise this is a new file.
-  if (lstat(path.c_str(), &st) == 0) return FailWith(ENOENT);
+  if (sys::Lstat(path.c_str(), &st) == 0) return FailWith(ENOENT);
   target = path;
   return true;
 }
 
 void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  sys::Fsync(fd);
+  sys::Close(fd);
 }
 
 // Gives a new file the owner, group and mode of like. False, with EPERM as the error, when
 // the owner or group cannot be kept.
 bool TakeOwnerAndMode(int fd, const struct stat& like) {
   struct stat own;
-  if (fstat(fd, &own) != 0) return Fail();
+  if (sys::Fstat(fd, &own) != 0) return Fail();
   if ((own.st_uid != like.st_uid || own.st_gid != like.st_gid) &&
-      fchown(fd, like.st_uid, like.st_gid) != 0)
+      sys::Fchown(fd, like.st_uid, like.st_gid) != 0)
     return Fail();
-  return fchmod(fd, like.st_mode & 07777) == 0 || Fail();
+  return sys::Fchmod(fd, like.st_mode & 07777) == 0 || Fail();
 }
 
 // Opens a new file exclusively, never through a link: when like is given, with only the
 // owner's access until it has like's owner and mode.
 int CreateExclusive(const std::string& name, const struct stat* like) {
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      like != nullptr ? 0600 : 0666);
+  const int fd = sys::Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           like != nullptr ? 0600 : 0666);
   if (fd < 0) Fail();
   return fd;
 }
 
 // Writes, flushes and closes; the descriptor is closed in every case.
 bool WriteFlushClose(int fd, const std::string& bytes) {
-  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (fsync(fd) == 0 || Fail());
+  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (sys::Fsync(fd) == 0 || Fail());
   if (!ok) {
-    close(fd);
+    sys::Close(fd);
     return false;
   }
-  return close(fd) == 0 || Fail();
+  return sys::Close(fd) == 0 || Fail();
 }
 
 // Removes a file on a failure path, keeping the error that caused the failure.
 void RemoveKeepingError(const std::string& name) {
   const uint32_t error = t_lastError;
-  unlink(name.c_str());
+  sys::Unlink(name.c_str());
   t_lastError = error;
 }
 
@@ -387,18 +434,18 @@ enum class Outcome { Done, Failed, NotAtomic };
 Outcome WriteAndRename(const std::string& dest, const std::string& bytes, const struct stat* like) {
   const std::string temp = dest + ".tmp";
   // Left by a process that ended during a save; the settings-file lock makes the name ours.
-  if (unlink(temp.c_str()) != 0 && errno != ENOENT) {
+  if (sys::Unlink(temp.c_str()) != 0 && errno != ENOENT) {
     Fail();
     return IsNoPermission(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
   }
   const int fd = CreateExclusive(temp, like);
   if (fd < 0) return IsNoPermission(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
   if (like != nullptr && !TakeOwnerAndMode(fd, *like)) {
-    close(fd);
+    sys::Close(fd);
     RemoveKeepingError(temp);
     return t_lastError == EPERM ? Outcome::NotAtomic : Outcome::Failed;
   }
-  if (!WriteFlushClose(fd, bytes) || (rename(temp.c_str(), dest.c_str()) != 0 && !Fail())) {
+  if (!WriteFlushClose(fd, bytes) || (sys::Rename(temp.c_str(), dest.c_str()) != 0 && !Fail())) {
     RemoveKeepingError(temp);
     return Outcome::Failed;
   }
@@ -409,23 +456,24 @@ Outcome WriteAndRename(const std::string& dest, const std::string& bytes, const 
 }
 
 bool WriteAllAt(int fd, const std::string& bytes) {
-  return (lseek(fd, 0, SEEK_SET) == 0 || Fail()) && WriteAll(fd, bytes.data(), bytes.size()) &&
-         (ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 || Fail()) &&
-         (fsync(fd) == 0 || Fail());
+  return (sys::Lseek(fd, 0, SEEK_SET) == 0 || Fail()) && WriteAll(fd, bytes.data(), bytes.size()) &&
+         (sys::Ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 || Fail()) &&
+         (sys::Fsync(fd) == 0 || Fail());
 }
 
 // Writes over the file itself; on failure the old bytes go back as far as they can.
 bool WriteInPlace(const std::string& target, const std::string& bytes) {
-  const int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = sys::Open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Fail();
   std::string old;
-  bool ok = ReadAll(fd, old) && WriteAllAt(fd, bytes);
+  const bool ok = ReadAll(fd, old) && WriteAllAt(fd, bytes);
   if (!ok && !old.empty()) {
     const uint32_t error = t_lastError;
     WriteAllAt(fd, old);
     t_lastError = error;
   }
-  if (close(fd) != 0 && ok) ok = Fail();
+  // The bytes are flushed: closing cannot change what the file holds.
+  sys::Close(fd);
   return ok;
 }
 
@@ -433,7 +481,7 @@ bool WriteInPlace(const std::string& target, const std::string& bytes) {
 // write anything, a file without any write permission counts as read-only for root too.
 bool MayWrite(const std::string& target, const struct stat& st) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+  return sys::Faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -443,13 +491,13 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
   if (!ResolveTarget(NativePath(path), target)) return false;
 
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
+  const bool exists = sys::Stat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return Fail();  // nothing is guessed about a file we cannot see
   if (exists) {
     if (!S_ISREG(st.st_mode)) return FailWith(EISDIR);
     if (makeWritable && (st.st_mode & S_IWUSR) == 0) {
       // Only the owner (or root) may do this; for anybody else the file stays read-only.
-      if (chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return FailWith(EACCES);
+      if (sys::Chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return FailWith(EACCES);
       st.st_mode |= S_IWUSR;
     }
     if (!MayWrite(target, st)) return FailWith(EACCES);
@@ -462,7 +510,8 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
 bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath) {
   const std::string name = NativePath(path);
   struct stat like;
-  const bool haveLike = stat(NativePath(likePath).c_str(), &like) == 0 && S_ISREG(like.st_mode);
+  const bool haveLike =
+      sys::Stat(NativePath(likePath).c_str(), &like) == 0 && S_ISREG(like.st_mode);
   const int fd = CreateExclusive(name, haveLike ? &like : nullptr);
   if (fd < 0) return false;
   // The owner and mode are kept where the process may; otherwise the copy has only its owner's
@@ -479,7 +528,7 @@ bool CreateNewFile(const WideString& path, const std::string& bytes, const WideS
 bool RecreateFile(const WideString& path, const std::string& bytes) {
   const std::string name = NativePath(path);
   struct stat st;
-  const bool regular = lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular = sys::Lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const Outcome outcome = WriteAndRename(name, bytes, regular ? &st : nullptr);
   if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
   // The owner cannot be kept: the new file is this process's, like one it creates.

@@ -6,6 +6,68 @@
 #include <memory>
 #include <new>
 
+#include "os/OsFaults.h"
+
+// The system calls of the file functions, each of which a test can make fail (os::InjectFault).
+namespace sys {
+namespace {
+
+bool Faulted() {
+  if (!os::TakeInjectedFault()) return false;
+  SetLastError(ERROR_IO_DEVICE);
+  return true;
+}
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  return Faulted() ? INVALID_HANDLE_VALUE
+                   : ::CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
+}
+BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* done) {
+  return !Faulted() && ::ReadFile(file, buffer, size, done, nullptr);
+}
+BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* done) {
+  return !Faulted() && ::WriteFile(file, data, size, done, nullptr);
+}
+BOOL FlushFileBuffers(HANDLE file) { return !Faulted() && ::FlushFileBuffers(file); }
+BOOL CloseHandle(HANDLE file) {
+  if (!Faulted()) return ::CloseHandle(file);
+  ::CloseHandle(file);  // a failed close still releases the handle
+  return FALSE;
+}
+BOOL SetEndOfFile(HANDLE file) { return !Faulted() && ::SetEndOfFile(file); }
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER to) {
+  return !Faulted() && ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN);
+}
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+  return !Faulted() && ::GetFileSizeEx(file, size);
+}
+BOOL LockFileEx(HANDLE file, DWORD flags, OVERLAPPED* at) {
+  return !Faulted() && ::LockFileEx(file, flags, 0, 1, 0, at);
+}
+DWORD GetFileAttributesW(LPCWSTR path) {
+  return Faulted() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path);
+}
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
+  return !Faulted() && ::SetFileAttributesW(path, attributes);
+}
+BOOL GetFileAttributesExW(LPCWSTR path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  return !Faulted() && ::GetFileAttributesExW(path, GetFileExInfoStandard, data);
+}
+HANDLE FindFirstFileW(LPCWSTR path, WIN32_FIND_DATAW* data) {
+  return Faulted() ? INVALID_HANDLE_VALUE : ::FindFirstFileW(path, data);
+}
+BOOL CreateDirectoryW(LPCWSTR path) { return !Faulted() && ::CreateDirectoryW(path, nullptr); }
+BOOL DeleteFileW(LPCWSTR path) { return !Faulted() && ::DeleteFileW(path); }
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  return !Faulted() && ::MoveFileExW(from, to, flags);
+}
+DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size) {
+  return Faulted() ? 0 : ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED);
+}
+
+}  // namespace
+}  // namespace sys
+
 namespace os {
 
 static_assert(sizeof(WideChar) == sizeof(WCHAR), "WideChar must be a UTF-16 unit");
@@ -112,30 +174,30 @@ WideString Long(const WideString& path) {
 
 bool PathExists(const WideString& path) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(Long(path).c_str(), &data);
+  HANDLE find = sys::FindFirstFileW(Long(path).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return Fail();
   FindClose(find);
   return true;
 }
 
 bool CreateFolder(const WideString& path) {
-  return CreateDirectoryW(Long(path).c_str(), nullptr) || Fail();
+  return sys::CreateDirectoryW(Long(path).c_str()) || Fail();
 }
 
 bool FileSize(const WideString& path, uint64_t& size) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(Long(path).c_str(), GetFileExInfoStandard, &data)) return Fail();
+  if (!sys::GetFileAttributesExW(Long(path).c_str(), &data)) return Fail();
   size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return true;
 }
 
 bool ResetAttributes(const WideString& path) {
   const WideString name = Long(path);
-  if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail();
-  return SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) || Fail();
+  if (sys::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail();
+  return sys::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) || Fail();
 }
 
-bool RemoveFile(const WideString& path) { return DeleteFileW(Long(path).c_str()) || Fail(); }
+bool RemoveFile(const WideString& path) { return sys::DeleteFileW(Long(path).c_str()) || Fail(); }
 
 bool LastErrorIsNotFound() {
   return t_lastError == ERROR_FILE_NOT_FOUND || t_lastError == ERROR_PATH_NOT_FOUND;
@@ -146,40 +208,40 @@ bool LastErrorIsAlreadyExists() {
 }
 
 FileHandle OpenExclusive(const WideString& path, OpenMode mode) {
-  HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            mode == OpenMode::CreateAlways ? CREATE_ALWAYS : OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                 mode == OpenMode::CreateAlways ? CREATE_ALWAYS : OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) Fail();
   return reinterpret_cast<FileHandle>(file);
 }
 
 bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t& bytesRead) {
   DWORD n = 0;
-  bool ok = ReadFile(AsHandle(file), buffer, size, &n, nullptr) || Fail();
+  bool ok = sys::ReadFile(AsHandle(file), buffer, size, &n) || Fail();
   bytesRead = n;
   return ok;
 }
 
 bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& bytesWritten) {
   DWORD n = 0;
-  bool ok = WriteFile(AsHandle(file), data, size, &n, nullptr) || Fail();
+  bool ok = sys::WriteFile(AsHandle(file), data, size, &n) || Fail();
   bytesWritten = n;
   return ok;
 }
 
-bool CloseFile(FileHandle file) { return CloseHandle(AsHandle(file)) || Fail(); }
+bool CloseFile(FileHandle file) { return sys::CloseHandle(AsHandle(file)) || Fail(); }
 
 namespace {
 
 bool ReadAll(HANDLE file, std::string& contents) {
   std::string data;
   LARGE_INTEGER size;
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0)
+  if (sys::GetFileSizeEx(file, &size) && size.QuadPart > 0)
     data.reserve(static_cast<size_t>(size.QuadPart));
   char chunk[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) return Fail();
+    if (!sys::ReadFile(file, chunk, sizeof chunk, &n)) return Fail();
     if (n == 0) break;
     data.append(chunk, n);
   }
@@ -193,7 +255,7 @@ bool WriteAll(HANDLE file, const std::string& contents) {
   while (left > 0) {
     DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
     DWORD n = 0;
-    if (!WriteFile(file, data, chunk, &n, nullptr)) return Fail();
+    if (!sys::WriteFile(file, data, chunk, &n)) return Fail();
     if (n == 0) {
       t_lastError = ERROR_WRITE_FAULT;
       return false;
@@ -207,7 +269,7 @@ bool WriteAll(HANDLE file, const std::string& contents) {
 // Removes a file on a failure path, keeping the error that caused the failure.
 void RemoveKeepingError(const WideString& name) {
   const uint32_t error = t_lastError;
-  DeleteFileW(name.c_str());
+  sys::DeleteFileW(name.c_str());
   t_lastError = error;
 }
 
@@ -215,11 +277,11 @@ void RemoveKeepingError(const WideString& name) {
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   const bool ok = ReadAll(file, contents);
-  CloseHandle(file);
+  sys::CloseHandle(file);
   return ok;
 }
 
@@ -232,12 +294,13 @@ bool ResolveTarget(const WideString& path, DWORD attributes, WideString& target)
   target = path;
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return true;
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      sys::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   std::unique_ptr<wchar_t[]> buffer(new wchar_t[32768]);
-  DWORD n = GetFinalPathNameByHandleW(file, buffer.get(), 32768, FILE_NAME_NORMALIZED);
-  CloseHandle(file);
+  DWORD n = sys::GetFinalPathNameByHandleW(file, buffer.get(), 32768);
+  sys::CloseHandle(file);
   if (n == 0 || n >= 32768) return Fail();
   target.assign(buffer.get(), n);
   return true;
@@ -250,13 +313,13 @@ LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
   if (path.empty()) return LockResult::Unavailable;
   const WideString name = Long(path);
   WideString target;
-  if (!ResolveTarget(name, GetFileAttributesW(name.c_str()), target))
+  if (!ResolveTarget(name, sys::GetFileAttributesW(name.c_str()), target))
     return LockResult::Unavailable;
   // Shared for every kind of access, so that every process that locks can open it; the lock
   // is on its first byte, which nobody reads.
-  HANDLE file = CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = sys::CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) {
     Fail();
     return LockResult::Unavailable;
@@ -264,18 +327,18 @@ LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
   const DWORD deadline = GetTickCount() + kSettingsLockWaitMs;
   for (;;) {
     OVERLAPPED at = {};
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    if (sys::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, &at)) {
       lock = reinterpret_cast<FileHandle>(file);
       return LockResult::Locked;
     }
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-      CloseHandle(file);
+      sys::CloseHandle(file);
       t_lastError = error;
       return LockResult::Unavailable;
     }
     if (static_cast<int32_t>(GetTickCount() - deadline) >= 0) {
-      CloseHandle(file);
+      sys::CloseHandle(file);
       t_lastError = WAIT_TIMEOUT;
       return LockResult::TimedOut;
     }
@@ -287,7 +350,7 @@ void UnlockSettingsFile(FileHandle lock) {
   if (lock == kInvalidFile) return;
   OVERLAPPED at = {};
   UnlockFileEx(AsHandle(lock), 0, 1, 0, &at);
-  CloseHandle(AsHandle(lock));
+  sys::CloseHandle(AsHandle(lock));
 }
 
 // ---- saving ----
@@ -304,7 +367,8 @@ bool IsNoAccess(DWORD error) {
 // meets them is tried again for some tens of milliseconds.
 bool MoveOver(const WideString& from, const WideString& to) {
   for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (sys::MoveFileExW(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
     if (attempt == 5 || !IsNoAccess(GetLastError())) return Fail();
     Sleep(10);
@@ -317,16 +381,15 @@ bool MoveOver(const WideString& from, const WideString& to) {
 Outcome WriteAndRename(const WideString& dest, const std::string& bytes, DWORD attributes) {
   const WideString temp = Long(dest + L".tmp");
   // Left by a process that ended during a save; the settings-file lock makes the name ours.
-  DeleteFileW(temp.c_str());
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  sys::DeleteFileW(temp.c_str());
+  HANDLE file = sys::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) {
     Fail();
     return t_lastError == ERROR_ACCESS_DENIED ? Outcome::NotAtomic : Outcome::Failed;
   }
-  bool ok = WriteAll(file, bytes) && (FlushFileBuffers(file) || Fail());
-  if (!CloseHandle(file) && ok) ok = Fail();
-  if (ok) ok = SetFileAttributesW(temp.c_str(), attributes) || Fail();
+  bool ok = WriteAll(file, bytes) && (sys::FlushFileBuffers(file) || Fail());
+  if (!sys::CloseHandle(file) && ok) ok = Fail();
+  if (ok) ok = sys::SetFileAttributesW(temp.c_str(), attributes) || Fail();
   if (ok && MoveOver(temp, Long(dest))) return Outcome::Done;
   RemoveKeepingError(temp);
   return ok && IsNoAccess(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
@@ -334,25 +397,26 @@ Outcome WriteAndRename(const WideString& dest, const std::string& bytes, DWORD a
 
 bool WriteAllAt(HANDLE file, const std::string& bytes) {
   LARGE_INTEGER start = {};
-  return (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || Fail()) && WriteAll(file, bytes) &&
-         (SetEndOfFile(file) || Fail()) && (FlushFileBuffers(file) || Fail());
+  return (sys::SetFilePointerEx(file, start) || Fail()) && WriteAll(file, bytes) &&
+         (sys::SetEndOfFile(file) || Fail()) && (sys::FlushFileBuffers(file) || Fail());
 }
 
 // Writes over the file itself, sharing it with readers and writers that share it with us; on
 // failure the old bytes go back as far as they can.
 bool WriteInPlace(const WideString& target, const std::string& bytes) {
-  HANDLE file = CreateFileW(Long(target).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      sys::CreateFileW(Long(target).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   std::string old;
-  bool ok = ReadAll(file, old) && WriteAllAt(file, bytes);
+  const bool ok = ReadAll(file, old) && WriteAllAt(file, bytes);
   if (!ok && !old.empty()) {
     const uint32_t error = t_lastError;
     WriteAllAt(file, old);
     t_lastError = error;
   }
-  if (!CloseHandle(file) && ok) ok = Fail();
+  // The bytes are flushed: closing cannot change what the file holds.
+  sys::CloseHandle(file);
   return ok;
 }
 
@@ -360,15 +424,15 @@ bool WriteInPlace(const WideString& target, const std::string& bytes) {
 
 bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable) {
   const WideString name = Long(path);
-  DWORD attributes = GetFileAttributesW(name.c_str());
+  DWORD attributes = sys::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
     return Fail();  // nothing is guessed about a file we cannot see
   WideString target;
   if (!ResolveTarget(name, attributes, target)) return false;
-  if (target != name) attributes = GetFileAttributesW(target.c_str());
+  if (target != name) attributes = sys::GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && makeWritable) {
-    if (!SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL)) return Fail();
+    if (!sys::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL)) return Fail();
     attributes = FILE_ATTRIBUTE_NORMAL;
   }
   if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
@@ -387,14 +451,14 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
 
 bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath) {
   const WideString name = Long(path);
-  DWORD attributes = GetFileAttributesW(Long(likePath).c_str());
+  DWORD attributes = sys::GetFileAttributesW(Long(likePath).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
   attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+  HANDLE file = sys::CreateFileW(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW,
+                                 attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
   if (file == INVALID_HANDLE_VALUE) return Fail();
-  bool ok = WriteAll(file, bytes) && (FlushFileBuffers(file) || Fail());
-  if (!CloseHandle(file) && ok) ok = Fail();
+  bool ok = WriteAll(file, bytes) && (sys::FlushFileBuffers(file) || Fail());
+  if (!sys::CloseHandle(file) && ok) ok = Fail();
   if (!ok) RemoveKeepingError(name);
   return ok;
 }
@@ -402,8 +466,8 @@ bool CreateNewFile(const WideString& path, const std::string& bytes, const WideS
 bool RecreateFile(const WideString& path, const std::string& bytes) {
   const WideString name = Long(path);
   // A read-only file cannot be replaced; whatever stands there goes, with its marks.
-  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
-    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (sys::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+    sys::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
   return WriteAndRename(path, bytes, FILE_ATTRIBUTE_NORMAL) == Outcome::Done;
 }
 

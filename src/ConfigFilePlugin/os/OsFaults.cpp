@@ -1,0 +1,33 @@
+// One injected failure at a time: a countdown of the system calls still to let through.
+#include "os/OsFaults.h"
+
+#include <atomic>
+
+#include "os/Os.h"
+
+namespace os {
+
+namespace {
+
+std::atomic<uint32_t> g_callsUntilFault{0};
+std::atomic<bool> g_faultInjected{false};
+
+}  // namespace
+
+void InjectFault(uint32_t nth) {
+  g_callsUntilFault = nth;
+  if (nth != 0) g_faultInjected = false;
+}
+
+bool FaultWasInjected() { return g_faultInjected; }
+
+bool TakeInjectedFault() {
+  uint32_t left = g_callsUntilFault.load(std::memory_order_relaxed);
+  while (left != 0 && !g_callsUntilFault.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left != 1) return false;
+  g_faultInjected = true;
+  return true;
+}
+
+}  // namespace os

@@ -1,0 +1,13 @@
+// The counter behind os::InjectFault, shared by both platform files: each system call of the
+// file functions asks it first whether to fail.
+#ifndef CONFIGFILEPLUGIN_OSFAULTS_H
+#define CONFIGFILEPLUGIN_OSFAULTS_H
+
+namespace os {
+
+// True when this call is the one to fail; the caller then fails it with an I/O error.
+bool TakeInjectedFault();
+
+}  // namespace os
+
+#endif
