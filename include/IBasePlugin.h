@@ -8,8 +8,9 @@
 
 class IPluginHost;
 
-// Slots 0 and 1 are IBaseInterface's. The host calls these from one thread: CreatePlugin,
-// SetHost, Initialize, GetInterface (once or more), and Release once, last.
+// Slots 0 and 1 are IBaseInterface's. The host calls CreatePlugin, SetHost, Initialize,
+// GetInterface (once or more), and Release once, last. CreatePlugin, SetHost and GetInterface
+// may come from several threads at once: the first requests make one plug-in and one service.
 class IBasePlugin : public IBaseInterface {
  public:
   // Slot 2: the host object the plug-in hands to its services; borrowed, never released.

@@ -17,6 +17,8 @@ packages=(
   strace                                # failing system calls for real in tests
   util-linux                            # setpriv, running test hosts as an unprivileged user
   clang-format                          # the layout of the sources (.clang-format)
+  clang libclang-rt-14-dev              # the fuzz targets (libFuzzer)
+  valgrind                              # the unit tests under memcheck
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
