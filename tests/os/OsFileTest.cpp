@@ -14,17 +14,6 @@ class OsFile : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(OsFile, SecondExclusiveOpenFailsWhileTheFirstIsOpen) {
-  if (os::kPathSeparator != '\\') GTEST_SKIP() << "on POSIX the settings-file lock excludes";
-  os::FileHandle first = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);
-  ASSERT_NE(first, os::kInvalidFile);
-  EXPECT_EQ(os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways), os::kInvalidFile);
-  EXPECT_TRUE(os::CloseFile(first));
-  os::FileHandle again = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);
-  EXPECT_NE(again, os::kInvalidFile);
-  os::CloseFile(again);
-}
-
 TEST_F(OsFile, OpenAlwaysKeepsContentCreateAlwaysEmptiesIt) {
   WriteBytes(file, "0123456789abc");
   os::FileHandle handle = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);

@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <cstdlib>
-
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
@@ -38,9 +36,9 @@ TEST(ReplaceFileFault, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(FilesIn(temp.path()), 1u);
 }
 
-// Runs under strace, which fails the first fsync (see tests/os/CMakeLists.txt).
-TEST(ReplaceFileFault, FailedFlushLeavesTheOldFileWhole) {
-  if (std::getenv("CFP_FIRST_FSYNC_FAILS") == nullptr) GTEST_SKIP() << "needs strace";
+// Runs only under strace, which fails the first fsync (os_tests_failed_flush in
+// tests/os/CMakeLists.txt).
+TEST(ReplaceFileFaultChild, FailedFlushLeavesTheOldFileWhole) {
   TempFolder temp;
   const fs::path target = temp.path() / "settings.xml";
   WriteBytes(target, "old contents");

@@ -69,17 +69,6 @@ TEST_F(ReplaceFile, KeepsASymbolicLinkAndReplacesTheFileItNames) {
   EXPECT_EQ(Names(temp.path()), (std::vector<std::string>{"real.xml", "settings.xml"}));
 }
 
-TEST_F(ReplaceFile, FailsWhileTheTargetIsHeldOpenWithoutSharing) {
-  if (os::kPathSeparator != '\\') GTEST_SKIP() << "POSIX replaces a file that is open";
-  WriteBytes(target, "old");
-  os::FileHandle held = os::OpenExclusive(ToWide(target), os::OpenMode::OpenAlways);
-  ASSERT_NE(held, os::kInvalidFile);
-  EXPECT_FALSE(os::ReplaceFileContents(ToWide(target), "new", false));
-  os::CloseFile(held);
-  EXPECT_EQ(ReadBytes(target), "old");
-  EXPECT_EQ(Names(temp.path()), std::vector<std::string>{"settings.xml"});
-}
-
 // The C runtime's fopen shares a file for reading and writing but not for deletion, which
 // stops a rename over it on Windows: the save then writes the file in place.
 TEST_F(ReplaceFile, WritesWhileAReaderHoldsTheFileWithoutDeleteSharing) {

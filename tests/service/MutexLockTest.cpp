@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/Deadline.h"
 #include "win32/MutexLock.h"
 
 namespace {
@@ -23,13 +24,10 @@ std::thread Waiter(CMutexLock& lock, std::atomic<bool>& taken) {
 
 // True when another thread can take and release the lock within a second.
 bool FreeForAnotherThread(CMutexLock& lock) {
-  std::atomic<bool> taken{false};
-  std::thread other = Waiter(lock, taken);
-  for (int i = 0; i < 100 && !taken; ++i) std::this_thread::sleep_for(10ms);
-  const bool result = taken;
-  if (!result) lock.Unlock();  // let the waiter finish so that the thread can be joined
-  other.join();
-  return result;
+  return FinishesWithin(1s, [&lock] {
+    lock.Lock();
+    lock.Unlock();
+  });
 }
 
 }  // namespace
@@ -66,12 +64,7 @@ TEST(MutexLock, LeftByAnEndedThreadGoesToTheNextWaiter) {
   CMutexLock lock;
   ASSERT_EQ(lock.Create(), kLockOk);
   std::thread([&] { lock.Lock(); }).join();  // ends while owning it
-  std::atomic<bool> taken{false};
-  std::thread waiter = Waiter(lock, taken);
-  for (int i = 0; i < 100 && !taken; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(taken);
-  if (!taken) std::terminate();  // the waiter would never finish
-  waiter.join();
+  EXPECT_TRUE(FreeForAnotherThread(lock));
 }
 
 TEST(AutoLock, ReleasesTheLockWhenAnExceptionLeavesItsScope) {

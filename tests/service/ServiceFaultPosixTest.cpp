@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "support/Deadline.h"
 #include "support/ServiceFixture.h"
 
 namespace {
@@ -47,17 +48,9 @@ class ServiceFault : public ServiceFixture {
 
   // True when a locked operation on another thread finishes: the lock was released.
   bool LockIsFree() {
-    std::atomic<bool> done{false};
-    std::thread other([&] {
+    return FinishesWithin(std::chrono::seconds(1), [this] {
       service->GetSysSetting(CFP_WIDE("Net"), CFP_WIDE("Port"), nullptr, 0, 1);
-      done = true;
     });
-    for (int i = 0; i < 100 && !done; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool result = done;
-    if (!result) std::terminate();  // the other thread would never finish
-    other.join();
-    return result;
   }
 
   static constexpr const char* kBody = "<Net>\r\n<Port>80</Port>\r\n</Net>\r\n";
