@@ -3,7 +3,8 @@
 # uninitialised value or definite leak fails the run. Needs the linux preset built.
 # service_fault_tests is left out: it replaces operator new to fail allocations, and valgrind
 # replaces the allocator too. Fair scheduling keeps threads that spin on a lock from starving
-# the others, since valgrind runs one thread at a time.
+# the others, since valgrind runs one thread at a time. Cases named *Child run only inside the
+# processes that other cases start.
 set -euo pipefail
 cd "$(dirname "$0")/../build/linux"
 
@@ -13,6 +14,6 @@ for test in "${tests[@]}"; do
   echo "==== memcheck $test"
   valgrind --quiet --fair-sched=yes --error-exitcode=99 --leak-check=full \
     --errors-for-leak-kinds=definite \
-    --track-origins=yes "$test" --gtest_brief=1
+    --track-origins=yes "$test" --gtest_brief=1 --gtest_filter=-*Child.*
 done
 echo "memcheck: ${#tests[@]} test programs clean"

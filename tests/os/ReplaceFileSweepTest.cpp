@@ -29,6 +29,9 @@ TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
     const fs::path target = temp.path() / "settings.xml";
     const std::string before(3000, 'o'), after = "new contents";
     WriteBytes(target, before);
+    // Only the owner's access, which a save that guessed at the file's metadata would widen.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::perms mode = fs::status(target).permissions();
     os::FileHandle lock;
     ASSERT_NE(os::LockSettingsFile(ToWide(target), lock), os::LockResult::TimedOut);
     os::UnlockSettingsFile(lock);
@@ -43,6 +46,7 @@ TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
       if (held != nullptr) std::fclose(held);
       const bool failed = os::FaultWasInjected();
       EXPECT_EQ(ReadBytes(target), saved ? after : before) << "call " << n;
+      EXPECT_EQ(fs::status(target).permissions(), mode) << "call " << n;
       // A temporary file that a failed removal left is the only debris there may be, and the
       // next save removes it.
       if (Names(temp.path()) != names && fs::exists(temp.path() / "settings.xml.tmp")) {
