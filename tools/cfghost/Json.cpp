@@ -35,7 +35,7 @@ class JsonReader {
       if (AtEnd()) return true;
       Fail("text after the object");
     }
-    error = m_error + " at byte " + std::to_string(m_pos);
+    error = m_error + " at offset " + std::to_string(m_pos);
     return false;
   }
 

@@ -19,7 +19,7 @@ std::string JsonItems(const Module& module);
 std::string JsonModules(const std::vector<Module>& modules);
 
 // Reads such an object, with any white space between the tokens, into settings in the order of
-// the text. False, with the reason and the byte offset in error, when the text is not one
+// the text. False, with the reason and the byte offset (from 0) in error, when the text is not one
 // JSON object of objects of strings, or a string escape is malformed.
 bool ParseJsonSettings(const std::string& text, std::vector<Setting>& settings, std::string& error);
 

@@ -51,6 +51,7 @@ std::string WriteProblem(const WideString& path) {
   const size_t slash = file.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
   if (access(folder.c_str(), W_OK | X_OK) == 0) return std::string();
+  if (errno == ENOENT) return "its folder " + folder + " does not exist";
   return "its folder " + folder + ": " + std::strerror(errno);
 }
 
