@@ -17,6 +17,8 @@ packages=(
   strace                                # failing system calls for real in tests
   util-linux                            # setpriv, running test hosts as an unprivileged user
   clang-format                          # the layout of the sources (.clang-format)
+  man-db groff-base                     # man, to check that cfghost's manual page renders
+  jq                                    # a JSON parser of its own for cfghost's JSON (tests)
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
