@@ -80,7 +80,7 @@ CSettingsDocument::CSettingsDocument(IConfigFileService& service, int32_t type, 
 
 Outcome CSettingsDocument::Open(const std::string& filePath, bool bLoaded) {
   if (!filePath.empty()) {
-    m_path = fs::absolute(fs::u8path(filePath)).u8string();
+    m_path = fs::absolute(fs::u8path(filePath)).lexically_normal().u8string();
     m_log.TakeRecords();  // what the service's start said is about its own files
     if (!m_service.InitSysConfigFile(Wide(m_path).c_str(), m_type)) return OpenFailure();
   } else {

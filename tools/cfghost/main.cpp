@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
 
   // Destroyed before the host and the log service: the plug-in is released while they live.
   CPluginSession session;
-  const fs::path library = commandLine.pluginPath.empty()
-                               ? DefaultPluginPath()
-                               : fs::absolute(fs::u8path(commandLine.pluginPath));
+  const fs::path library =
+      commandLine.pluginPath.empty()
+          ? DefaultPluginPath()
+          : fs::absolute(fs::u8path(commandLine.pluginPath)).lexically_normal();
   if (!session.Open(library, host, error)) {
     std::cerr << "cfghost: " << error << '\n';
     return kExitNoPlugin;
