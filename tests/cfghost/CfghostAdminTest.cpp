@@ -104,6 +104,7 @@ TEST_F(CfghostAdmin, EveryExitCodeNamesTheFileAndTheReason) {
   };
   const Case cases[] = {
       {{"--file", name, "get", "Net", "Port"}, 0, ""},
+      {{"--file", name, "set", "Net", "Port", std::string(260, 'x')}, 0, ""},
       {{"--file", name, "get", "Net", "Host"},
        1,
        "cfghost: " + name + ": module \"Net\" has no item \"Host\"\n"},
@@ -143,7 +144,9 @@ TEST_F(CfghostAdmin, EveryExitCodeNamesTheFileAndTheReason) {
   }
   EXPECT_EQ(ReadBytes(otherRoot), "<config><Net/></config>");
   EXPECT_EQ(ReadBytes(garbage), "not xml");  // a system file is never rebuilt
-  EXPECT_EQ(ReadBytes(file), SettingsFile("<Net>\r\n<Port>80</Port>\r\n</Net>\r\n"));
+  // 260 characters are the most a value holds; 261 were refused.
+  EXPECT_EQ(ReadBytes(file),
+            SettingsFile("<Net>\r\n<Port>" + std::string(260, 'x') + "</Port>\r\n</Net>\r\n"));
 }
 
 TEST_F(CfghostAdmin, DumpEscapesEveryValueInEachFormat) {

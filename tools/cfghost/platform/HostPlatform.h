@@ -27,8 +27,9 @@ extern const WideChar kPluginFileName[];
 bool ExecutablePath(WideString& path);
 
 // Why this process cannot write the file at path (or, for a missing file, create it in its
-// folder), in plain words: "the file is read-only", or the system's text for the error, such
-// as "Permission denied". Empty when the system finds no reason.
+// folder), in plain words: "the file is read-only", "its folder F does not exist", or the
+// system's text for the error, such as "Permission denied". Empty when the system finds no
+// reason.
 std::string WriteProblem(const WideString& path);
 
 // Runs a command line through the system's shell and returns the program's exit code, or -1
