@@ -44,3 +44,9 @@ for file in "$demo/SysSetting.xml" "$demo/userdata/UserSetting.xml"; do
   cat "$file"
   echo
 done
+
+# An administrator's session: a settings file elsewhere, dump and load, the exit codes. It is
+# the README's, and this checks that it still prints what the README shows.
+echo
+echo "==== the README's administrator's session"
+bash tests/cfghost/ReadmeSession.sh README.md build/linux/bin/cfghost build/linux/bin/libConfigFilePlugin.so

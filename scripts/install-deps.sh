@@ -19,6 +19,8 @@ packages=(
   clang-format                          # the layout of the sources (.clang-format)
   clang libclang-rt-14-dev              # the fuzz targets (libFuzzer)
   valgrind                              # the unit tests under memcheck
+  man-db groff-base                     # man, to check that cfghost's manual page renders
+  jq                                    # a JSON parser of its own for cfghost's JSON (tests)
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

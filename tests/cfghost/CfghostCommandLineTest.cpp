@@ -10,13 +10,16 @@ struct CommandCase {
   const char* synopsis;
 };
 const CommandCase kCommands[] = {
-    {"get", "get [--system|--user] MODULE ITEM"},
-    {"set", "set [--system|--user] MODULE ITEM VALUE"},
-    {"del", "del [--system|--user] MODULE [ITEM]"},
-    {"list", "list [--system|--user] [MODULE]"},
-    {"show", "show [--system|--user]"},
-    {"path", "path [--system|--user]"},
-    {"init", "init PATH [--system|--user]"},
+    {"get", "get [--format=json] [-z] MODULE ITEM"},
+    {"set", "set MODULE ITEM VALUE"},
+    {"del", "del MODULE [ITEM]"},
+    {"list", "list [--format=json] [-z] [MODULE]"},
+    {"dump", "dump [--format=json] [-z]"},
+    {"load", "load [--format=json|-z|--xml] [--replace] [FILE]"},
+    {"show", "show"},
+    {"path", "path"},
+    {"init", "init PATH"},
+    {"help", "help [COMMAND]"},
 };
 
 }  // namespace
@@ -31,12 +34,16 @@ TEST(CfghostCommandLine, HelpDescribesEveryCommand) {
     EXPECT_NE(help.out.find(std::string("  cfghost ") + command.synopsis + "\n"),
               std::string::npos);
 
+    // Three ways to ask for one command's help, all alike.
+    const std::string usage = std::string("Usage: cfghost [OPTIONS] ") + command.synopsis + "\n\n";
     const HostRun commandHelp = host.Run({command.name, "--help"});
     EXPECT_EQ(commandHelp.exitCode, 0);
-    EXPECT_EQ(commandHelp.out.rfind(std::string("Usage: cfghost ") + command.synopsis + "\n\n", 0),
-              0u)
-        << commandHelp.out;
+    EXPECT_EQ(commandHelp.out.rfind(usage, 0), 0u) << commandHelp.out;
+    EXPECT_EQ(host.Run({"help", command.name}).out, commandHelp.out);
+    EXPECT_EQ(host.Run({"-h", command.name}).out, commandHelp.out);
   }
+  EXPECT_EQ(host.Run({"help"}).out, help.out);
+  EXPECT_EQ(host.Run({"-h"}).out, help.out);
   // Help loads no library, so it makes no settings files.
   EXPECT_FALSE(fs::exists(host.SystemFile()));
 }
@@ -58,6 +65,15 @@ TEST(CfghostCommandLine, WrongCommandLineExitsTwoWithUsage) {
       {{"--quiet", "path"}, "unknown option --quiet"},
       {{"path", "--plugin"}, "--plugin needs a value"},
       {{"--log", "", "path"}, "--log needs a value"},
+      {{"--file", "", "path"}, "--file needs a value"},
+      {{"dump", "--format=yaml"}, "unknown format yaml: lines or json"},
+      {{"set", "-z", "Net", "Port", "80"}, "-z does not apply to set"},
+      {{"dump", "--xml"}, "--xml does not apply to dump"},
+      {{"get", "--replace", "Net", "Port"}, "--replace does not apply to get"},
+      {{"load", "--xml", "-z"}, "--format=json, -z and --xml exclude each other"},
+      {{"init", "a.xml", "--file", "b.xml"}, "init names its file itself: drop --file"},
+      {{"help", "fetch"}, "unknown command fetch"},
+      {{"--system=yes", "path"}, "unknown option --system=yes"},
   };
   HostFolder host;
   for (const Case& c : cases) {

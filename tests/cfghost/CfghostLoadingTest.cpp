@@ -7,7 +7,7 @@ TEST(CfghostLoading, UsesTheLibraryBesideItselfOrTheOneGiven) {
   HostFolder host(HostFolder::Library::None);
   const fs::path beside = host.App() / PluginFileName();
   const HostRun alone = host.Run({"path"});
-  EXPECT_EQ(alone.exitCode, 1);
+  EXPECT_EQ(alone.exitCode, 5);
   EXPECT_EQ(alone.err, "cfghost: the plug-in library " + beside.u8string() + " does not exist\n");
 
   // The settings files follow the host's executable, not the library.
@@ -32,7 +32,7 @@ TEST(CfghostLoading, RejectsAMissingFileOrALibraryWithoutCreatePlugin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library.u8string());
     const HostRun run = host.Run({"--plugin", c.library.u8string(), "get", "Net", "Port"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 5);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
   }

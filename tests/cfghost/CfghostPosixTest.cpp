@@ -167,11 +167,11 @@ TEST_F(CfghostPosix, FailedReadOfAGoodUserFileLeavesItAlone) {
     const std::string inject =
         std::string("inject=") + fault.call + ":error=" + fault.error + ":when=" + fault.when;
     const fs::path err = host.App().parent_path() / "err.txt";
-    EXPECT_EQ(
-        Wait(Start({"strace", "-f", "-o", "/dev/null", "-P", host.UserFile().string(), "-e",
-                    std::string("trace=") + fault.call, "-e", inject, Host(), "get", "Net", "Port"},
-                   "/dev/null", err.string())),
-        1)
+    EXPECT_EQ(Wait(Start({"strace", "-f", "-o", "/dev/null", "-P", host.UserFile().string(), "-e",
+                          std::string("trace=") + fault.call, "-e", inject, Host(), "--verbose",
+                          "get", "Net", "Port"},
+                         "/dev/null", err.string())),
+              3)
         << inject;
     // The failed load is reported through the host once the service has one.
     EXPECT_NE(ReadBytes(err).find("Init System file failed!"), std::string::npos) << inject;
@@ -184,7 +184,7 @@ TEST_F(CfghostPosix, FailedReadOfAGoodUserFileLeavesItAlone) {
 TEST_F(CfghostUnprivileged, FileOfAnotherOwnerThatTheUserMayNotWriteIsNotReplaced) {
   chmod(UserFolder().c_str(), 0777);  // the folder would let a rename through
   chmod(host.UserFile().c_str(), 0644);
-  EXPECT_EQ(Exec(AsNobody({Host(), "set", "M", "I", "v"})), 1);
+  EXPECT_EQ(Exec(AsNobody({Host(), "set", "M", "I", "v"})), 4);
   EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultFileBytes);
   EXPECT_EQ(StatOf(host.UserFile()).st_uid, 0u);
   EXPECT_EQ(StatOf(host.UserFile()).st_mode & 07777, 0644u);
@@ -218,7 +218,7 @@ TEST_F(CfghostUnprivileged, UserFileThatCannotBeOpenedIsLeftAloneAndLoadedNextTi
   WriteBytes(host.UserFile(), good);
   chmod(host.UserFile().c_str(), 0600);
   chmod(UserFolder().c_str(), 0777);
-  EXPECT_EQ(Exec(AsNobody({Host(), "get", "M", "I"})), 1);
+  EXPECT_EQ(Exec(AsNobody({Host(), "get", "M", "I"})), 3);
   EXPECT_EQ(ReadBytes(host.UserFile()), good);
   EXPECT_TRUE(NamesEndingIn(UserFolder(), ".corrupt").empty());
   EXPECT_EQ(Exec({Host(), "get", "M", "I"}), 0);

@@ -79,9 +79,10 @@ TEST(CfghostSettings, DelRemovesAnItemThenTheWholeModule) {
   EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultFileBytes);
   const HostRun again = host.Run({"del", "Net"});
   EXPECT_EQ(again.exitCode, 1);
-  EXPECT_NE(again.err.find("cfghost: module \"Net\" cannot be removed from the user settings\n"),
-            std::string::npos)
-      << again.err;
+  EXPECT_EQ(again.err, "cfghost: " + host.UserFile().u8string() + ": there is no module \"Net\"\n");
+  const HostRun item = host.Run({"del", "Net", "Port"});
+  EXPECT_EQ(item.exitCode, 1);
+  EXPECT_EQ(item.err, "cfghost: " + host.UserFile().u8string() + ": there is no module \"Net\"\n");
 }
 
 TEST(CfghostSettings, ListAndShowAgreeWithTheFile) {
@@ -101,7 +102,8 @@ TEST(CfghostSettings, ListAndShowAgreeWithTheFile) {
   const HostRun missing = host.Run({"list", "Audio"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "cfghost: the user settings document has no module \"Audio\"\n");
+  EXPECT_EQ(missing.err,
+            "cfghost: " + host.UserFile().u8string() + ": there is no module \"Audio\"\n");
 }
 
 TEST(CfghostSettings, InitPreparesTheFileAtTheGivenPath) {
@@ -113,10 +115,11 @@ TEST(CfghostSettings, InitPreparesTheFileAtTheGivenPath) {
 
   const fs::path unreachable = host.App() / "no" / "such" / "Custom.xml";
   const HostRun failed = host.Run({"init", unreachable.u8string()});
-  EXPECT_EQ(failed.exitCode, 1);
-  EXPECT_EQ(WithoutLineNumbers(failed.err),
-            "[2] ConfigFileService ConfigFileServiceImpl:# Create file failed!\n"
-            "cfghost: " +
-                unreachable.u8string() + " cannot be prepared and loaded as the user settings\n");
+  EXPECT_EQ(failed.exitCode, 4);
+  EXPECT_EQ(failed.err, "cfghost: cannot create " + unreachable.u8string() + ": its folder " +
+                            unreachable.parent_path().u8string() + " does not exist\n");
   EXPECT_FALSE(fs::exists(unreachable.parent_path()));
+  const HostRun verbose = host.Run({"--verbose", "init", unreachable.u8string()});
+  EXPECT_EQ(verbose.exitCode, 4);
+  EXPECT_NE(verbose.err.find("Create file failed!\n"), std::string::npos) << verbose.err;
 }

@@ -1,83 +1,75 @@
-// Parsing cfghost's command line, and its help.
+// Parsing cfghost's command line.
 #include "CommandLine.h"
 
+#include "CommandTable.h"
+
 namespace {
-
-struct CommandInfo {
-  Command command;
-  const char* name;
-  size_t minOperands;
-  size_t maxOperands;
-  const char* synopsis;
-  const char* description;
-};
-
-const CommandInfo kCommands[] = {
-    {Command::Get, "get", 2, 2, "get [--system|--user] MODULE ITEM",
-     "Prints the value of item ITEM of module MODULE, and a newline.\n"
-     "Exits 1 when the setting cannot be read; the service's log line tells why\n"
-     "(a missing module or item is logged at level 3: add --verbose to see it).\n"},
-    {Command::Set, "set", 3, 3, "set [--system|--user] MODULE ITEM VALUE",
-     "Writes VALUE (which may be empty) into item ITEM of module MODULE, creating the\n"
-     "module and the item where needed, and rewrites the settings file.\n"
-     "Exits 1 when the setting cannot be written.\n"},
-    {Command::Del, "del", 1, 2, "del [--system|--user] MODULE [ITEM]",
-     "Removes item ITEM of module MODULE, or the whole module when no ITEM is given,\n"
-     "and rewrites the settings file. Exits 1 when nothing was removed.\n"},
-    {Command::List, "list", 0, 1, "list [--system|--user] [MODULE]",
-     "Prints the names of the modules, one a line; with MODULE, its items as\n"
-     "ITEM=VALUE lines. Exits 1 when the document has no vexadoc root element or\n"
-     "no such module.\n"},
-    {Command::Show, "show", 0, 0, "show [--system|--user]",
-     "Prints the document's text as the service holds it, byte for byte, with no\n"
-     "newline added. Exits 1 when the document is empty.\n"},
-    {Command::Path, "path", 0, 0, "path [--system|--user]",
-     "Prints the path of the settings file. Exits 1 when the service holds none,\n"
-     "because the file could not be prepared.\n"},
-    {Command::Init, "init", 1, 1, "init PATH [--system|--user]",
-     "Creates the settings file PATH, and its last folder, where missing, writes the\n"
-     "default document into it when it is empty, and loads it unless the document is\n"
-     "loaded already (which it is, from the file beside cfghost, in every new run).\n"
-     "Exits 1 when that fails.\n"},
-};
-
-const char kOptions[] =
-    "Options, anywhere on the command line:\n"
-    "  --system       the system settings file SysSetting.xml (document type 0)\n"
-    "  --user         the user settings file userdata/UserSetting.xml (document type 1);\n"
-    "                 the default. The last of the two given counts.\n"
-    "  --plugin PATH  load the library at PATH instead of the one beside cfghost (on Linux,\n"
-    "                 when none is there, the one in ../lib of an installed tree)\n"
-    "  --log FILE     append the service's log lines to FILE instead of standard error\n"
-    "  --verbose      log levels 3 (setting missing) and 4 (document already loaded) too\n"
-    "  --help         print this help, or with a command that command's\n"
-    "  --             end of options: what follows are operands, even if they begin\n"
-    "                 with \"--\"\n";
-
-const CommandInfo* FindCommand(const std::string& name) {
-  for (const CommandInfo& info : kCommands) {
-    if (name == info.name) return &info;
-  }
-  return nullptr;
-}
-
-const CommandInfo& InfoOf(Command command) {
-  for (const CommandInfo& info : kCommands) {
-    if (info.command == command) return info;
-  }
-  return kCommands[0];  // every Command has an entry
-}
-
-std::string CommandList() {
-  std::string text;
-  for (const CommandInfo& info : kCommands)
-    text += std::string("  cfghost ") + info.synopsis + "\n";
-  return text;
-}
 
 bool Fail(std::string& error, const std::string& reason) {
   error = reason;
   return false;
+}
+
+// The options that take a value, as "--name VALUE" or "--name=VALUE".
+std::string* ValueOption(const std::string& name, CommandLine& result, std::string& format) {
+  if (name == "--file") return &result.filePath;
+  if (name == "--plugin") return &result.pluginPath;
+  if (name == "--log") return &result.logPath;
+  if (name == "--format") return &format;
+  return nullptr;
+}
+
+// Sets a flag option; false when there is no such option. used collects the options that only
+// some commands take.
+bool FlagOption(const std::string& name, CommandLine& result, unsigned& used) {
+  if (name == "--help" || name == "-h") {
+    result.bHelp = true;
+  } else if (name == "--version") {
+    result.bVersion = true;
+  } else if (name == "--verbose") {
+    result.bVerbose = true;
+  } else if (name == "--system") {
+    result.type = kSystemDocument;
+  } else if (name == "--user") {
+    result.type = kUserDocument;
+  } else if (name == "-z" || name == "--null") {
+    result.bNull = true;
+    used |= kOptionNull;
+  } else if (name == "--xml") {
+    result.bXml = true;
+    used |= kOptionXml;
+  } else if (name == "--replace") {
+    result.bReplace = true;
+    used |= kOptionReplace;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Only words that begin with "--", and "-z" and "-h", are options: "-" and "-5" are operands.
+bool IsOption(const std::string& word) {
+  return word.compare(0, 2, "--") == 0 || word == "-z" || word == "-h";
+}
+
+bool CheckCommand(const CommandInfo& info, unsigned used, CommandLine& result, std::string& error) {
+  const char* const names[] = {"--format", "-z", "--xml", "--replace"};
+  for (unsigned bit = 0; bit < 4; ++bit) {
+    if ((used & (1u << bit)) != 0 && (info.options & (1u << bit)) == 0)
+      return Fail(error, std::string(names[bit]) + " does not apply to " + info.name);
+  }
+  if (result.operands.size() < info.minOperands)
+    return Fail(error, std::string(info.name) + " needs more operands");
+  if (result.operands.size() > info.maxOperands)
+    return Fail(error, std::string(info.name) + " takes fewer operands");
+  const int inputForms = (result.format == Format::Json) + result.bNull + result.bXml;
+  if (inputForms > 1) return Fail(error, "--format=json, -z and --xml exclude each other");
+  if (info.command == Command::Init) {
+    if (!result.filePath.empty()) return Fail(error, "init names its file itself: drop --file");
+    if (result.operands[0].empty()) return Fail(error, "init needs a path");
+    result.filePath = result.operands[0];
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,74 +78,61 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
                       std::string& error) {
   result = CommandLine();
   std::vector<std::string> words;
+  std::string format;
+  unsigned used = 0;
   bool bOptionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (bOptionsEnded || argument.compare(0, 2, "--") != 0) {
+    if (bOptionsEnded || !IsOption(argument)) {
       words.push_back(argument);
-    } else if (argument == "--") {
+      continue;
+    }
+    if (argument == "--") {
       bOptionsEnded = true;
-    } else if (argument == "--help") {
-      result.bHelp = true;
-    } else if (argument == "--verbose") {
-      result.bVerbose = true;
-    } else if (argument == "--system") {
-      result.type = kSystemDocument;
-    } else if (argument == "--user") {
-      result.type = kUserDocument;
-    } else if (argument == "--plugin" || argument == "--log") {
-      if (i + 1 == arguments.size() || arguments[i + 1].empty())
-        return Fail(error, argument + " needs a value");
-      (argument == "--plugin" ? result.pluginPath : result.logPath) = arguments[++i];
-    } else {
+      continue;
+    }
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    if (std::string* value = ValueOption(name, result, format)) {
+      if (equals != std::string::npos) {
+        *value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        *value = arguments[++i];
+      } else {
+        value->clear();
+      }
+      if (value->empty()) return Fail(error, name + " needs a value");
+      if (value == &format) used |= kOptionFormat;
+    } else if (equals != std::string::npos || !FlagOption(name, result, used)) {
       return Fail(error, "unknown option " + argument);
     }
   }
+  if (!format.empty()) {
+    if (format != "json" && format != "lines")
+      return Fail(error, "unknown format " + format + ": lines or json");
+    result.format = format == "json" ? Format::Json : Format::Lines;
+  }
 
-  if (words.empty()) return result.bHelp || Fail(error, "no command given");
+  if (words.empty()) return result.bHelp || result.bVersion || Fail(error, "no command given");
   const CommandInfo* info = FindCommand(words[0]);
   if (info == nullptr) return Fail(error, "unknown command " + words[0]);
+  result.operands.assign(words.begin() + 1, words.end());
+  if (result.bHelp || result.bVersion) {  // "cfghost get --help" describes get
+    result.bHasCommand = true;
+    result.command = info->command;
+    return true;
+  }
+  if (info->command == Command::Help) {
+    if (result.operands.size() > 1) return Fail(error, "help takes fewer operands");
+    result.bHelp = true;
+    if (result.operands.empty()) return true;
+    info = FindCommand(result.operands[0]);
+    if (info == nullptr) return Fail(error, "unknown command " + result.operands[0]);
+    result.bHasCommand = true;
+    result.command = info->command;
+    return true;
+  }
   result.bHasCommand = true;
   result.command = info->command;
-  result.operands.assign(words.begin() + 1, words.end());
-  if (result.bHelp) return true;
-  if (result.operands.size() < info->minOperands)
-    return Fail(error, std::string(info->name) + " needs more operands");
-  if (result.operands.size() > info->maxOperands)
-    return Fail(error, std::string(info->name) + " takes fewer operands");
-  return true;
-}
-
-std::string HelpText() {
-  std::string text =
-      "Usage: cfghost [OPTIONS] COMMAND [OPERANDS]\n"
-      "\n"
-      "cfghost loads the ConfigFilePlugin library as any host does and runs one command\n"
-      "on its configuration file service. The service keeps its two settings files\n"
-      "beside cfghost's executable: SysSetting.xml and userdata/UserSetting.xml\n"
-      "(userdata\\UserSetting.xml on Windows); 'cfghost path' prints where they are.\n"
-      "Names, values and paths are UTF-8.\n"
-      "\n"
-      "Commands:\n";
-  text += CommandList();
-  text +=
-      "Run 'cfghost COMMAND --help' for what one command does.\n"
-      "\n";
-  text += kOptions;
-  text +=
-      "\n"
-      "Log lines: [level] module source:line message; level 2 is a failure.\n"
-      "Exit codes: 0 done, 1 failed, 2 wrong command line.\n";
-  return text;
-}
-
-std::string CommandHelpText(Command command) {
-  const CommandInfo& info = InfoOf(command);
-  return std::string("Usage: cfghost ") + info.synopsis + "\n\n" + info.description + "\n" +
-         kOptions;
-}
-
-std::string UsageText() {
-  return "Usage:\n" + CommandList() +
-         "Options: --plugin PATH, --log FILE, --verbose. Run 'cfghost --help' for more.\n";
+  return CheckCommand(*info, used, result, error);
 }

@@ -4,119 +4,142 @@
 #include <string>
 #include <vector>
 
-#include "HostPlatform.h"
-#include "MarkupSTL.h"
+#include "Json.h"
+#include "LineFormat.h"
+#include "LoadInput.h"
+#include "SettingRules.h"
 
 namespace {
 
-// Names as the user wrote them, quoted so that an empty one shows.
-std::string Module(const std::string& module) { return "module \"" + module + "\""; }
+// The end of a record in the line format: a newline, or with -z a zero byte.
+char RecordEnd(const CommandLine& commandLine) { return commandLine.bNull ? '\0' : '\n'; }
 
-std::string Setting(const std::string& module, const std::string& item) {
-  return Module(module) + ", item \"" + item + "\"";
+Outcome Get(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
+  std::string value;
+  const Outcome read = document.Read(commandLine.operands[0], commandLine.operands[1], value);
+  if (!read.Done()) return read;
+  if (commandLine.format == Format::Json)
+    out << JsonString(value) << '\n';
+  else
+    out << value << RecordEnd(commandLine);
+  return read;
 }
 
-std::string DocumentName(int32_t type) {
-  return type == kSystemDocument ? "the system settings" : "the user settings";
-}
-
-int Fail(std::ostream& err, const std::string& sentence) {
-  err << "cfghost: " << sentence << '\n';
-  return 1;
-}
-
-// The size query first, then a buffer of exactly that size.
-int Get(IConfigFileService& service, int32_t type, const std::string& module,
-        const std::string& item, std::ostream& out, std::ostream& err) {
-  const WideString wideModule = host::Utf8ToWide(module);
-  const WideString wideItem = host::Utf8ToWide(item);
-  const uint32_t size =
-      service.GetSysSetting(wideModule.c_str(), wideItem.c_str(), nullptr, 0, type);
-  std::vector<WideChar> value(size);
-  if (size == 0 ||
-      service.GetSysSetting(wideModule.c_str(), wideItem.c_str(), value.data(), size, type) == 0)
-    return Fail(err, Setting(module, item) + " cannot be read from " + DocumentName(type));
-  out << host::WideToUtf8(value.data()) << '\n';
-  return 0;
-}
-
-int Set(IConfigFileService& service, int32_t type, const std::string& module,
-        const std::string& item, const std::string& value, std::ostream& err) {
-  if (!service.SetUserSetting(host::Utf8ToWide(module).c_str(), host::Utf8ToWide(item).c_str(),
-                              host::Utf8ToWide(value).c_str(), type))
-    return Fail(err, Setting(module, item) + " cannot be written to " + DocumentName(type));
-  return 0;
-}
-
-// Without an item the whole module goes.
-int Del(IConfigFileService& service, int32_t type, const std::vector<std::string>& operands,
-        std::ostream& err) {
-  const WideString module = host::Utf8ToWide(operands[0]);
+Outcome Del(const CommandLine& commandLine, CSettingsDocument& document) {
+  const std::vector<std::string>& operands = commandLine.operands;
   const bool bItem = operands.size() > 1;
-  const WideString item = bItem ? host::Utf8ToWide(operands[1]) : WideString();
-  if (!service.DelSysSetting(module.c_str(), bItem ? item.c_str() : nullptr, type)) {
-    const std::string what = bItem ? Setting(operands[0], operands[1]) : Module(operands[0]);
-    return Fail(err, what + " cannot be removed from " + DocumentName(type));
+  return document.Remove(operands[0], bItem ? operands[1] : std::string(), bItem);
+}
+
+// Module names, or one module's items.
+Outcome List(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
+  std::vector<Module> modules;
+  const Outcome read = document.Modules(modules);
+  if (!read.Done()) return read;
+  const bool bJson = commandLine.format == Format::Json;
+  if (commandLine.operands.empty()) {
+    if (bJson) out << JsonNames(modules) << '\n';
+    for (const Module& module : modules) {
+      if (!bJson) out << module.name << RecordEnd(commandLine);
+    }
+    return read;
   }
-  return 0;
-}
-
-// Walks a copy of the document: the root, then its module elements, or the items of one.
-int List(IConfigFileService& service, int32_t type, const std::vector<std::string>& operands,
-         std::ostream& out, std::ostream& err) {
-  CMarkupSTL doc;
-  service.GetConfigDoc(type, doc);
-  doc.ResetPos();  // the walk starts at the top, wherever the service's copy stood
-  if (!doc.FindElem("vexadoc") || !doc.IntoElem())
-    return Fail(err, DocumentName(type) + " document has no vexadoc root element");
-  if (operands.empty()) {
-    while (doc.FindElem(nullptr)) out << doc.GetTagName() << '\n';
-    return 0;
+  const Module* module = FindModule(modules, commandLine.operands[0]);
+  if (module == nullptr)
+    return Outcome{kExitMissing,
+                   document.Path() + ": there is no module \"" + commandLine.operands[0] + "\""};
+  if (bJson) {
+    out << JsonItems(*module) << '\n';
+    return read;
   }
-  if (!doc.FindElem(operands[0].c_str()))
-    return Fail(err, DocumentName(type) + " document has no " + Module(operands[0]));
-  while (doc.FindChildElem(nullptr))
-    out << doc.GetChildTagName() << '=' << doc.GetChildData() << '\n';
-  return 0;
+  for (const auto& item : module->items)
+    out << item.first << '=' << (commandLine.bNull ? item.second : EscapeValue(item.second))
+        << RecordEnd(commandLine);
+  return read;
 }
 
-int Show(IConfigFileService& service, int32_t type, std::ostream& out, std::ostream& err) {
-  CMarkupSTL doc;
-  service.GetConfigDoc(type, doc);
-  if (doc.GetDoc().empty()) return Fail(err, DocumentName(type) + " document is empty");
-  out << doc.GetDoc();
-  return 0;
+Outcome Dump(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
+  std::vector<Module> modules;
+  const Outcome read = document.Modules(modules);
+  if (!read.Done()) return read;
+  if (commandLine.format == Format::Json) {
+    out << JsonModules(modules) << '\n';
+    return read;
+  }
+  for (const Setting& setting : AllSettings(modules))
+    out << SettingRecord(setting, !commandLine.bNull) << RecordEnd(commandLine);
+  return read;
 }
 
-// The service gives the path in the system's multibyte code page; cfghost prints UTF-8.
-int Path(IConfigFileService& service, int32_t type, std::ostream& out, std::ostream& err) {
-  const std::string path = service.GetConfigFilePath(type);
-  if (path.empty())
-    return Fail(err, DocumentName(type) + " file has no path: it could not be prepared");
-  out << host::WideToUtf8(host::SystemToWide(path).c_str()) << '\n';
-  return 0;
+InputForm FormOf(const CommandLine& commandLine) {
+  if (commandLine.bXml) return InputForm::Xml;
+  if (commandLine.bNull) return InputForm::Records;
+  return commandLine.format == Format::Json ? InputForm::Json : InputForm::Lines;
 }
 
-int Init(IConfigFileService& service, int32_t type, const std::string& path, std::ostream& err) {
-  if (!service.InitSysConfigFile(host::Utf8ToWide(path).c_str(), type))
-    return Fail(err, path + " cannot be prepared and loaded as " + DocumentName(type));
-  return 0;
+// Every setting first through the rules, since a document handed over whole is not checked by
+// the service; then the new document: the input's own for --xml, else the current one with
+// its modules replaced.
+Outcome Replace(LoadInput& input, bool bXml, CSettingsDocument& document) {
+  for (const Setting& setting : input.settings) {
+    const std::string rule = BrokenRule(setting, RuleScope::All);
+    if (!rule.empty()) return Outcome{kExitUsage, rule + "; nothing was replaced"};
+  }
+  if (bXml) return document.Replace(input.doc);
+  CMarkupSTL doc = document.Copy();
+  if (!ReplaceModules(doc, input.settings))
+    return Outcome{kExitCannotLoad, "cannot replace the settings of " + document.Path() +
+                                        ": the document has no <vexadoc> root"};
+  return document.Replace(doc);
+}
+
+Outcome Load(const CommandLine& commandLine, CSettingsDocument& document) {
+  const std::string path = commandLine.operands.empty() ? "-" : commandLine.operands[0];
+  LoadInput input;
+  std::string error;
+  if (!ReadLoadInput(path, FormOf(commandLine), input, error)) return Outcome{kExitUsage, error};
+  if (commandLine.bReplace) return Replace(input, commandLine.bXml, document);
+  size_t written = 0;
+  for (const Setting& setting : input.settings) {
+    Outcome write = document.Write(setting);
+    if (!write.Done()) {
+      write.message += " (" + std::to_string(written) + " of " +
+                       std::to_string(input.settings.size()) + " settings loaded before)";
+      return write;
+    }
+    ++written;
+  }
+  return Outcome();
+}
+
+Outcome Show(CSettingsDocument& document, std::ostream& out) {
+  out << document.Copy().GetDoc();
+  return Outcome();
+}
+
+Outcome Run(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
+  const std::vector<std::string>& operands = commandLine.operands;
+  switch (commandLine.command) {
+    case Command::Get: return Get(commandLine, document, out);
+    case Command::Set: return document.Write(Setting{operands[0], operands[1], operands[2]});
+    case Command::Del: return Del(commandLine, document);
+    case Command::List: return List(commandLine, document, out);
+    case Command::Dump: return Dump(commandLine, document, out);
+    case Command::Load: return Load(commandLine, document);
+    case Command::Show: return Show(document, out);
+    case Command::Path: out << document.Path() << '\n'; return Outcome();
+    case Command::Init:
+    case Command::Help: return Outcome();  // Open did init's work; main answers help
+  }
+  return Outcome();
 }
 
 }  // namespace
 
-int RunCommand(const CommandLine& commandLine, IConfigFileService& service, std::ostream& out,
+int RunCommand(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out,
                std::ostream& err) {
-  const std::vector<std::string>& operands = commandLine.operands;
-  const int32_t type = commandLine.type;
-  switch (commandLine.command) {
-    case Command::Get: return Get(service, type, operands[0], operands[1], out, err);
-    case Command::Set: return Set(service, type, operands[0], operands[1], operands[2], err);
-    case Command::Del: return Del(service, type, operands, err);
-    case Command::List: return List(service, type, operands, out, err);
-    case Command::Show: return Show(service, type, out, err);
-    case Command::Path: return Path(service, type, out, err);
-    case Command::Init: return Init(service, type, operands[0], err);
-  }
-  return 1;
+  Outcome outcome = document.Open(commandLine.filePath, commandLine.command != Command::Path);
+  if (outcome.Done()) outcome = Run(commandLine, document, out);
+  if (!outcome.Done()) err << "cfghost: " << outcome.message << '\n';
+  return outcome.code;
 }

@@ -1,8 +1,6 @@
 // The host's log service.
 #include "LogService.h"
 
-#include <string>
-
 namespace {
 
 // "src\ConfigFilePlugin\win32\ConfigFileServiceImpl.cpp" gives "ConfigFileServiceImpl";
@@ -16,17 +14,25 @@ std::string SourceName(const std::string& path) {
 
 }  // namespace
 
-CLogService::CLogService(std::ostream& out, bool bVerbose) : m_out(out), m_bVerbose(bVerbose) {}
+CLogService::CLogService(std::ostream* out, bool bVerbose) : m_out(out), m_bVerbose(bVerbose) {}
 
 int32_t CLogService::WriteLog(int32_t level, const char* module, const char* sourcePath,
                               int32_t line, const char* message) {
-  if ((level == 3 || level == 4) && !m_bVerbose) return 0;
-  // A record that cannot be written is dropped here: the library would drop it too.
+  // A record that cannot be kept or written is dropped here: the library would drop it too.
   try {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_out << '[' << level << "] " << module << ' ' << SourceName(sourcePath) << ':' << line << ' '
-          << message << std::endl;
+    m_records.push_back(LogRecord{level, message});
+    if (m_out == nullptr || ((level == 3 || level == 4) && !m_bVerbose)) return 0;
+    *m_out << '[' << level << "] " << module << ' ' << SourceName(sourcePath) << ':' << line << ' '
+           << message << std::endl;
   } catch (...) {
   }
   return 0;
+}
+
+std::vector<LogRecord> CLogService::TakeRecords() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<LogRecord> records;
+  records.swap(m_records);
+  return records;
 }

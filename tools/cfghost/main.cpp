@@ -7,24 +7,31 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ExitCodes.h"
+#include "Help.h"
 #include "HostPlatform.h"
 #include "LogService.h"
 #include "PluginHost.h"
 #include "PluginSession.h"
+#include "SettingsDocument.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  host::UseBinaryStandardOutput();  // values and documents leave byte for byte
+  host::UseBinaryStandardStreams();  // values and documents pass byte for byte
   CommandLine commandLine;
   std::string error;
   if (!ParseCommandLine(host::CommandLineArguments(argc, argv), commandLine, error)) {
     std::cerr << "cfghost: " << error << '\n' << UsageText();
-    return 2;
+    return kExitUsage;
+  }
+  if (commandLine.bVersion) {
+    std::cout << VersionText();
+    return kExitDone;
   }
   if (commandLine.bHelp) {
     std::cout << (commandLine.bHasCommand ? CommandHelpText(commandLine.command) : HelpText());
-    return 0;
+    return kExitDone;
   }
 
   std::ofstream logFile;
@@ -32,20 +39,26 @@ int main(int argc, char** argv) {
     logFile.open(fs::u8path(commandLine.logPath), std::ios::app);
     if (!logFile) {
       std::cerr << "cfghost: the log file " << commandLine.logPath << " cannot be opened\n";
-      return 1;
+      return kExitUsage;
     }
   }
-  CLogService log(commandLine.logPath.empty() ? std::cerr : logFile, commandLine.bVerbose);
+  // The library's records go to the log file, or with --verbose to standard error.
+  std::ostream* records = commandLine.logPath.empty()
+                              ? (commandLine.bVerbose ? &std::cerr : nullptr)
+                              : static_cast<std::ostream*>(&logFile);
+  CLogService log(records, commandLine.bVerbose);
   CPluginHost host(log);
 
   // Destroyed before the host and the log service: the plug-in is released while they live.
   CPluginSession session;
-  const fs::path library = commandLine.pluginPath.empty()
-                               ? DefaultPluginPath()
-                               : fs::absolute(fs::u8path(commandLine.pluginPath));
+  const fs::path library =
+      commandLine.pluginPath.empty()
+          ? DefaultPluginPath()
+          : fs::absolute(fs::u8path(commandLine.pluginPath)).lexically_normal();
   if (!session.Open(library, host, error)) {
     std::cerr << "cfghost: " << error << '\n';
-    return 1;
+    return kExitNoPlugin;
   }
-  return RunCommand(commandLine, session.Service(), std::cout, std::cerr);
+  CSettingsDocument document(session.Service(), commandLine.type, log);
+  return RunCommand(commandLine, document, std::cout, std::cerr);
 }

@@ -26,13 +26,19 @@ extern const WideChar kPluginFileName[];
 // Full path of the executable file of the current process; false when the system cannot tell.
 bool ExecutablePath(WideString& path);
 
+// Why this process cannot write the file at path (or, for a missing file, create it in its
+// folder), in plain words: "the file is read-only", "its folder F does not exist", or the
+// system's text for the error, such as "Permission denied". Empty when the system finds no
+// reason.
+std::string WriteProblem(const WideString& path);
+
 // Runs a command line through the system's shell and returns the program's exit code, or -1
 // when it could not be run. The wide form reaches the shell whole on Windows.
 int RunCommand(const WideString& commandLine);
 
-// Standard output carries the program's bytes unchanged; on Windows it would otherwise turn
-// every "\n" into "\r\n".
-void UseBinaryStandardOutput();
+// Standard input and output carry the program's bytes unchanged; on Windows they would
+// otherwise turn "\r\n" into "\n" and "\n" into "\r\n".
+void UseBinaryStandardStreams();
 
 // The program's arguments in UTF-8, without the program name. On Windows they are read from
 // the wide command line, so that text outside the ANSI code page arrives whole.

@@ -2,11 +2,14 @@
 #include "HostPlatform.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include <utf8.h>
@@ -37,12 +40,27 @@ bool ExecutablePath(WideString& path) {
   }
 }
 
+// Root may write any file, but the service writes none that has no write permission at all.
+std::string WriteProblem(const WideString& path) {
+  const std::string file = WideToUtf8(path.c_str());
+  struct stat st = {};
+  if (stat(file.c_str(), &st) == 0) {
+    if ((st.st_mode & 0222) == 0) return "the file is read-only";
+    return access(file.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
+  }
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  if (access(folder.c_str(), W_OK | X_OK) == 0) return std::string();
+  if (errno == ENOENT) return "its folder " + folder + " does not exist";
+  return "its folder " + folder + ": " + std::strerror(errno);
+}
+
 int RunCommand(const WideString& commandLine) {
   const int status = std::system(WideToUtf8(commandLine.c_str()).c_str());
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void UseBinaryStandardOutput() {}
+void UseBinaryStandardStreams() {}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

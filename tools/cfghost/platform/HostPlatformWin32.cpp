@@ -52,9 +52,25 @@ bool ExecutablePath(WideString& path) {
   return false;
 }
 
+std::string WriteProblem(const WideString& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? "the file is read-only" : std::string();
+  const size_t separator = path.find_last_of(L"\\/");
+  const WideString folder = separator == WideString::npos ? L"." : path.substr(0, separator);
+  const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+  if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+      (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return "its folder " + WideToUtf8(folder.c_str()) + " does not exist";
+  return std::string();
+}
+
 int RunCommand(const WideString& commandLine) { return _wsystem(commandLine.c_str()); }
 
-void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
 
 std::vector<std::string> CommandLineArguments(int, char**) {
   std::vector<std::string> arguments;

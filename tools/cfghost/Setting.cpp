@@ -1,0 +1,79 @@
+// Walking and rebuilding the modules of a settings document.
+#include "Setting.h"
+
+#include "MarkupSTL.h"
+
+namespace {
+
+const char kRoot[] = "vexadoc";
+
+bool HasItem(const Module& module, const std::string& item) {
+  return FindItem(module, item) != nullptr;
+}
+
+}  // namespace
+
+bool ReadModules(const CMarkupSTL& source, std::vector<Module>& modules) {
+  CMarkupSTL doc(source);
+  doc.ResetPos();  // a copy stands where its original stood
+  modules.clear();
+  if (!doc.FindElem(kRoot) || !doc.IntoElem()) return false;
+  while (doc.FindElem(nullptr)) {
+    const std::string name = doc.GetTagName();
+    if (FindModule(modules, name) != nullptr) continue;
+    Module module{name, {}};
+    while (doc.FindChildElem(nullptr)) {
+      const std::string item = doc.GetChildTagName();
+      if (!HasItem(module, item)) module.items.emplace_back(item, doc.GetChildData());
+    }
+    modules.push_back(std::move(module));
+  }
+  return true;
+}
+
+std::vector<Setting> AllSettings(const std::vector<Module>& modules) {
+  std::vector<Setting> settings;
+  for (const Module& module : modules) {
+    for (const auto& item : module.items)
+      settings.push_back(Setting{module.name, item.first, item.second});
+  }
+  return settings;
+}
+
+const Module* FindModule(const std::vector<Module>& modules, const std::string& name) {
+  for (const Module& module : modules) {
+    if (module.name == name) return &module;
+  }
+  return nullptr;
+}
+
+const std::string* FindItem(const Module& module, const std::string& item) {
+  for (const auto& entry : module.items) {
+    if (entry.first == item) return &entry.second;
+  }
+  return nullptr;
+}
+
+bool ReplaceModules(CMarkupSTL& doc, const std::vector<Setting>& settings) {
+  doc.ResetPos();
+  if (!doc.FindElem(kRoot)) return false;
+  while (doc.FindChildElem(nullptr)) doc.RemoveChildElem();
+  for (const Setting& setting : settings) {
+    // From the root: find the setting's module among its children, or add it last.
+    doc.ResetPos();
+    doc.FindElem(kRoot);
+    doc.IntoElem();
+    if (!doc.FindElem(setting.module.c_str())) {
+      doc.OutOfElem();
+      if (!doc.AddChildElem(setting.module.c_str())) return false;
+      doc.IntoElem();
+    }
+    // A repeated item keeps its first place and takes the last value.
+    if (doc.FindChildElem(setting.item.c_str())
+            ? !doc.SetChildData(setting.value.c_str())
+            : !doc.AddChildElem(setting.item.c_str(), setting.value.c_str()))
+      return false;
+  }
+  doc.ResetPos();
+  return true;
+}
