@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <thread>
 
 #include "support/ProgramRun.h"
@@ -56,6 +57,8 @@ TEST_F(ServiceProcesses, ConcurrentHostsKeepEveryWrite) {
       kept += Get("P" + std::to_string(p), "I" + std::to_string(i)) == W("v");
   for (int i = 0; i < kWrites; ++i) kept += Get("Self", "I" + std::to_string(i)) == W("v");
   EXPECT_EQ(kept, (kProcesses + 1) * kWrites);
+  std::cout << kProcesses << " cfghost processes x " << kWrites << " writes and this host's "
+            << kWrites << ": " << kept << " of " << (kProcesses + 1) * kWrites << " kept\n";
   const std::string file = ReadBytes(UserFile());
   EXPECT_NE(file.find("<P3>\r\n<I0>v</I0>\r\n"), std::string::npos);
   EXPECT_EQ(file.find("<Self>"), file.rfind("<Self>"));  // one module element each
