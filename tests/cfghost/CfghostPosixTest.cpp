@@ -1,5 +1,6 @@
 // cfghost in the POSIX world around it: processes killed during writes, an unprivileged user
-// (root ignores modes), symbolic links, and failing system calls made real with strace.
+// (root ignores modes), symbolic links, file names that are not UTF-8, and failing system
+// calls made real with strace.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -149,6 +150,22 @@ TEST_F(CfghostPosix, UserFileLinkedToAReadOnlyFileOutsideLeavesThatFileAlone) {
   EXPECT_FALSE(fs::is_symlink(host.UserFile()));
   EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultFileBytes);
   EXPECT_EQ(ReadBytes(host.UserFile().string() + ".corrupt"), "not xml");
+}
+
+// A folder name that is not UTF-8 is the folder the files go into, byte for byte.
+TEST_F(CfghostPosix, FolderNameThatIsNotUtf8IsUsedAsItIs) {
+  const fs::path app = host.App().parent_path() / "app-\xFF\xFE";
+  fs::create_directory(app);
+  fs::copy_file(Host(), app / "cfghost");
+  fs::copy_file(BuiltPluginPath(), app / PluginFileName());
+  ASSERT_EQ(Exec({(app / "cfghost").string(), "set", "M", "I", "v"}), 0);
+  EXPECT_EQ(ReadBytes(app / "userdata" / "UserSetting.xml"),
+            SettingsFile("<M>\r\n<I>v</I>\r\n</M>\r\n"));
+  EXPECT_EQ(ReadBytes(app / "SysSetting.xml"), kDefaultFileBytes);
+  int folders = 0;
+  for (const auto& entry : fs::directory_iterator(host.App().parent_path()))
+    folders += entry.is_directory();
+  EXPECT_EQ(folders, 2);  // "app" and this one, no look-alike
 }
 
 // A read or open of a good user file that fails at start leaves the file as it is, keeps no

@@ -18,7 +18,7 @@ struct Module {
 
 Module LoadBoundaryModule() {
   Module module;
-  host::LibraryHandle library = host::OpenLibrary(ToWide(fs::u8path(CFP_BOUNDARY_MODULE_PATH)));
+  host::LibraryHandle library = host::OpenLibrary(fs::u8path(CFP_BOUNDARY_MODULE_PATH));
   if (library == nullptr) return module;
   module.letOutOfMemoryPass =
       reinterpret_cast<void (*)()>(host::FindSymbol(library, "LetOutOfMemoryPass"));

@@ -36,7 +36,7 @@ int RunCopyIn(const fs::path& folder, const std::string& name = std::string(),
 PFN_CreatePlugin ChildCreatePlugin() {
   const std::string library = ReadBytes(ExecutableFolder() / kPluginNote);
   if (library == "<missing>") return nullptr;
-  host::LibraryHandle module = host::OpenLibrary(ToWide(fs::u8path(library)));
+  host::LibraryHandle module = host::OpenLibrary(fs::u8path(library));
   return module != nullptr
              ? reinterpret_cast<PFN_CreatePlugin>(host::FindSymbol(module, "CreatePlugin"))
              : nullptr;

@@ -9,7 +9,7 @@ std::filesystem::path PluginLibraryPath() {
 }
 
 void* LoadedPluginSymbol(const char* name) {
-  static host::LibraryHandle module = host::OpenLibrary(ToWide(PluginLibraryPath()));
+  static host::LibraryHandle module = host::OpenLibrary(PluginLibraryPath());
   return module != nullptr ? host::FindSymbol(module, name) : nullptr;
 }
 

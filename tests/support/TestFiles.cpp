@@ -6,12 +6,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "HostPlatform.h"
 #include "os/Os.h"
 
 fs::path ExecutableFolder() {
-  WideString path;
-  if (!os::ExecutablePath(path)) throw std::runtime_error("executable path unknown");
-  return fs::path(path).parent_path();
+  const fs::path executable = host::ExecutableFile();
+  if (executable.empty()) throw std::runtime_error("executable path unknown");
+  return executable.parent_path();
 }
 
 std::string ReadBytes(const fs::path& path) {

@@ -5,15 +5,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-WideString ToWide(const fs::path& path) {
-  const std::u16string text = path.u16string();
-  return WideString(text.begin(), text.end());
-}
-
-}  // namespace
-
 CPluginSession::~CPluginSession() {
   if (m_pPlugin != nullptr) m_pPlugin->Release();
   if (m_library != nullptr) host::CloseLibrary(m_library);
@@ -26,7 +17,7 @@ bool CPluginSession::Open(const fs::path& library, IPluginHost& host, std::strin
     error = "the plug-in library " + name + " does not exist";
     return false;
   }
-  m_library = host::OpenLibrary(ToWide(library));
+  m_library = host::OpenLibrary(library);
   if (m_library == nullptr) {
     error = name + " cannot be loaded as a library";
     return false;
@@ -57,9 +48,9 @@ bool CPluginSession::Open(const fs::path& library, IPluginHost& host, std::strin
 
 fs::path DefaultPluginPath() {
   const fs::path name(WideString(host::kPluginFileName));
-  WideString executable;
-  if (!host::ExecutablePath(executable)) return name;
-  const fs::path folder = fs::path(executable).parent_path();
+  const fs::path executable = host::ExecutableFile();
+  if (executable.empty()) return name;
+  const fs::path folder = executable.parent_path();
   std::error_code ignored;
   if (fs::exists(folder / name, ignored)) return folder / name;
   const fs::path installed = (folder / CFGHOST_INSTALLED_PLUGIN_FOLDER / name).lexically_normal();

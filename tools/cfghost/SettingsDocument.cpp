@@ -51,9 +51,9 @@ WideString Wide(const std::string& utf8) { return host::Utf8ToWide(utf8); }
 
 // Where the service keeps the file of that type when it cannot make it: beside the executable.
 std::string DefaultPath(int32_t type) {
-  WideString executable;
-  if (!host::ExecutablePath(executable)) return "the settings file";
-  const fs::path folder = fs::path(executable).parent_path();
+  const fs::path executable = host::ExecutableFile();
+  if (executable.empty()) return "the settings file";
+  const fs::path folder = executable.parent_path();
   return (type == 0 ? folder / "SysSetting.xml" : folder / "userdata" / "UserSetting.xml")
       .u8string();
 }

@@ -5,6 +5,7 @@
 #ifndef CFGHOST_HOSTPLATFORM_H
 #define CFGHOST_HOSTPLATFORM_H
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,17 @@ namespace host {
 typedef void* LibraryHandle;
 // Loads the library at an absolute path; null on failure. On Windows the DLLs it imports are
 // looked up in its own folder first, so that the runtime DLLs beside the plug-in are found
-// wherever the host lives.
-LibraryHandle OpenLibrary(const WideString& path);
+// wherever the host lives. The path goes to the system as it names files: any name works.
+LibraryHandle OpenLibrary(const std::filesystem::path& path);
 void* FindSymbol(LibraryHandle module, const char* name);  // null when it is not exported
 void CloseLibrary(LibraryHandle module);
 // The library's file name as the platform spells it: "ConfigFilePlugin.dll" or
 // "libConfigFilePlugin.so".
 extern const WideChar kPluginFileName[];
 
-// Full path of the executable file of the current process; false when the system cannot tell.
-bool ExecutablePath(WideString& path);
+// Full path of the executable file of the current process, as the system names it (on Linux
+// its bytes, UTF-8 or not); empty when the system cannot tell.
+std::filesystem::path ExecutableFile();
 
 // Why this process cannot write the file at path (or, for a missing file, create it in its
 // folder), in plain words: "the file is read-only", "its folder F does not exist", or the

@@ -18,23 +18,22 @@ namespace host {
 
 const WideChar kPluginFileName[] = u"libConfigFilePlugin.so";
 
-LibraryHandle OpenLibrary(const WideString& path) {
-  return dlopen(WideToUtf8(path.c_str()).c_str(), RTLD_NOW | RTLD_LOCAL);
+LibraryHandle OpenLibrary(const std::filesystem::path& path) {
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* FindSymbol(LibraryHandle module, const char* name) { return dlsym(module, name); }
 
 void CloseLibrary(LibraryHandle module) { dlclose(module); }
 
-bool ExecutablePath(WideString& path) {
+std::filesystem::path ExecutableFile() {
   std::string target(PATH_MAX, '\0');
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", &target[0], target.size());
-    if (n < 0) return false;
+    if (n < 0) return std::filesystem::path();
     if (static_cast<size_t>(n) < target.size()) {
       target.resize(static_cast<size_t>(n));
-      path = Utf8ToWide(target);
-      return true;
+      return target;
     }
     target.resize(target.size() * 2);
   }

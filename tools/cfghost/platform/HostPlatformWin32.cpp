@@ -28,7 +28,7 @@ WideString ToWide(const std::string& text, UINT codePage) {
 
 const WideChar kPluginFileName[] = L"ConfigFilePlugin.dll";
 
-LibraryHandle OpenLibrary(const WideString& path) {
+LibraryHandle OpenLibrary(const std::filesystem::path& path) {
   return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
@@ -38,18 +38,15 @@ void* FindSymbol(LibraryHandle module, const char* name) {
 
 void CloseLibrary(LibraryHandle module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-bool ExecutablePath(WideString& path) {
+std::filesystem::path ExecutableFile() {
   // A path longer than the buffer comes back cut to its size, so ask again with more.
   for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
     WideString buffer(size, L'\0');
     const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], size);
-    if (n == 0) return false;
-    if (n < size) {
-      path.assign(buffer.c_str(), n);
-      return true;
-    }
+    if (n == 0) break;
+    if (n < size) return std::filesystem::path(buffer.substr(0, n));
   }
-  return false;
+  return std::filesystem::path();
 }
 
 std::string WriteProblem(const WideString& path) {
