@@ -14,6 +14,15 @@ matplotlib.use("Agg")  # no display: the plot only goes to a file
 import matplotlib.pyplot as plt  # noqa: E402
 
 SIZED = ["4KiB", "64KiB", "1MiB", "16MiB"]
+# One colour for each reader or writer in both panels; a copy is drawn dashed.
+STYLE = {
+    "ours": ("tab:blue", "-"),
+    "pugixml": ("tab:orange", "-"),
+    "pugixml-copy": ("tab:orange", "--"),
+    "tinyxml2": ("tab:green", "-"),
+    "tinyxml2-copy": ("tab:green", "--"),
+    "limit": ("tab:gray", ":"),
+}
 ONE_MODULE = "100000items"
 LABELS = SIZED + [ONE_MODULE]
 TO_MICROSECONDS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
@@ -94,6 +103,8 @@ def show(value):
         return "-"
     if value >= 1000:
         return f"{value:,.0f}"
+    if 0 < value < 0.1:
+        return f"{value:.2g}"
     return f"{value:.2f}"
 
 
@@ -160,10 +171,11 @@ def plot(f, path):
             points = [(s, f.time(job, who, l)) for s, l in zip(sizes, SIZED)]
             points = [(s, t) for s, t in points if s is not None and t is not None]
             if points:
-                axes.plot(*zip(*points), marker="o", label=name)
+                colour, line = STYLE[who]
+                axes.plot(*zip(*points), color=colour, linestyle=line, marker="o", label=name)
         one = (f.document_bytes(ONE_MODULE), f.time(job, "ours", ONE_MODULE))
         if None not in one:
-            axes.plot(*one, marker="*", markersize=14, linestyle="none",
+            axes.plot(*one, color=STYLE["ours"][0], marker="*", markersize=14, linestyle="none",
                       label="ours, one module of 100,000 items")
         axes.set_xscale("log")
         axes.set_yscale("log")
