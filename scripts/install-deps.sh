@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian 12 machine: as root, or
-# through sudo.
+# Installs everything the build, the tests and the benchmark need on a fresh Debian 12 machine:
+# as root, or through sudo.
 set -euo pipefail
 
 as_root=()
@@ -9,7 +9,9 @@ as_root=()
 packages=(
   cmake ninja-build g++ pkg-config      # the Linux build
   libgtest-dev libgmock-dev googletest  # tests; the source package is built for Windows too
-  libbenchmark-dev                      # benchmarks
+  libbenchmark-dev                      # the benchmark (Google Benchmark)
+  libpugixml-dev libtinyxml2-dev        # the benchmark's peers; the library never links them
+  python3-matplotlib                    # the benchmark's plot
   libutfcpp-dev                         # UTF-8/UTF-16 conversion on Linux
   g++-mingw-w64-i686                    # the 32-bit Windows build
   wine wine32:i386                      # running the Windows tests

@@ -1,0 +1,102 @@
+// Reads of the middle item of the middle module into a buffer of 300 units. Every reader's
+// value is checked against the generated one first. allocs is the heap allocations per read,
+// made by anyone in the process (the plug-in module allocates through this executable's
+// operator new).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Benchmarks.h"
+#include "HeapCounter.h"
+#include "PugixmlPeer.h"
+#include "ServiceSession.h"
+#include "Tinyxml2Peer.h"
+
+namespace {
+
+const uint32_t kBufferUnits = 300;
+
+template <typename Reader>
+void Measure(benchmark::State& state, const BenchDocument& doc, Reader read) {
+  WideChar buffer[kBufferUnits];
+  if (read(buffer) != doc.value.size() + 1 || WideString(buffer) != doc.value) {
+    state.SkipWithError("the setting is not read as it was generated");
+    return;
+  }
+  const uint64_t allocations = heap::Allocations();
+  for (auto _ : state) benchmark::DoNotOptimize(read(buffer));
+  // Allocations are counted for the whole process, so only a lone thread can own them.
+  if (state.threads() == 1) {
+    state.counters["allocs"] = benchmark::Counter(
+        static_cast<double>(heap::Allocations() - allocations), benchmark::Counter::kAvgIterations);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ReadOurs(benchmark::State& state, const BenchDocument* doc) {
+  IConfigFileService* service = SharedServiceOn(doc->file);
+  if (service == nullptr) {
+    state.SkipWithError("the service cannot be had on the document");
+    return;
+  }
+  Measure(state, *doc, [&](WideChar* buffer) {
+    return service->GetSysSetting(doc->module.c_str(), doc->item.c_str(), buffer, kBufferUnits, 1);
+  });
+}
+
+void ReadPugixml(benchmark::State& state, const BenchDocument* doc) {
+  Measure(state, *doc, [&](WideChar* buffer) {
+    return pugixml_peer::Read(doc->pugixml, doc->settings, buffer, kBufferUnits);
+  });
+}
+
+void ReadPugixmlCopy(benchmark::State& state, const BenchDocument* doc) {
+  Measure(state, *doc, [&](WideChar* buffer) {
+    pugi::xml_document copy;
+    copy.reset(doc->pugixml);
+    return pugixml_peer::Read(copy, doc->settings, buffer, kBufferUnits);
+  });
+}
+
+void ReadTinyxml2(benchmark::State& state, const BenchDocument* doc) {
+  Measure(state, *doc, [&](WideChar* buffer) {
+    return tinyxml2_peer::Read(doc->tinyxml2, doc->settings, buffer, kBufferUnits);
+  });
+}
+
+void ReadTinyxml2Copy(benchmark::State& state, const BenchDocument* doc) {
+  Measure(state, *doc, [&](WideChar* buffer) {
+    tinyxml2::XMLDocument copy;
+    doc->tinyxml2.DeepCopy(&copy);
+    return tinyxml2_peer::Read(copy, doc->settings, buffer, kBufferUnits);
+  });
+}
+
+using ReadBenchmark = void (*)(benchmark::State&, const BenchDocument*);
+
+void RegisterRead(const BenchDocument& doc, const char* who, ReadBenchmark read) {
+  benchmark::RegisterBenchmark(doc.Name(std::string("read/") + who).c_str(), read, &doc)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+// Wall time, so that items_per_second is the reads of all threads together.
+void RegisterReadInThreads(const BenchDocument& doc, const char* who, ReadBenchmark read) {
+  benchmark::RegisterBenchmark(doc.Name(std::string("read-threads/") + who).c_str(), read, &doc)
+      ->ThreadRange(1, 8)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+void RegisterReadBenchmarks(const BenchDocument& doc) {
+  RegisterRead(doc, "ours", ReadOurs);
+  RegisterRead(doc, "pugixml", ReadPugixml);
+  RegisterRead(doc, "pugixml-copy", ReadPugixmlCopy);
+  RegisterRead(doc, "tinyxml2", ReadTinyxml2);
+  RegisterRead(doc, "tinyxml2-copy", ReadTinyxml2Copy);
+  // tinyxml2 decodes a text on its first read, in place, so its documents take one reader only.
+  RegisterReadInThreads(doc, "ours", ReadOurs);
+  RegisterReadInThreads(doc, "pugixml", ReadPugixml);
+}

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""Reads settings_bench's Google Benchmark JSON output, prints the ratios per document (ours
+divided by each peer and by the limits of the machine) and how the run stands against the
+performance targets, and draws read and write time against document size as a PNG.
+
+usage: summarize.py BENCH.json PLOT.png
+"""
+import json
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")  # no display: the plot only goes to a file
+import matplotlib.pyplot as plt  # noqa: E402
+
+SIZED = ["4KiB", "64KiB", "1MiB", "16MiB"]
+# One colour for each reader or writer in both panels; a copy is drawn dashed.
+STYLE = {
+    "ours": ("tab:blue", "-"),
+    "pugixml": ("tab:orange", "-"),
+    "pugixml-copy": ("tab:orange", "--"),
+    "tinyxml2": ("tab:green", "-"),
+    "tinyxml2-copy": ("tab:green", "--"),
+    "limit": ("tab:gray", ":"),
+}
+ONE_MODULE = "100000items"
+LABELS = SIZED + [ONE_MODULE]
+TO_MICROSECONDS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def load_runs(path):
+    """{(job, who, label, threads): run} of the runs that did not fail."""
+    with open(path) as f:
+        report = json.load(f)
+    runs = {}
+    for run in report["benchmarks"]:
+        if run.get("error_occurred") or run.get("run_type") == "aggregate":
+            continue
+        job, who, label = run["run_name"].split("/")[:3]
+        run["us"] = run["real_time"] * TO_MICROSECONDS[run["time_unit"]]
+        runs[(job, who, label, run.get("threads", 1))] = run
+    return report.get("context", {}), runs
+
+
+class Figures:
+    def __init__(self, runs):
+        self.runs = runs
+
+    def time(self, job, who, label, threads=1):
+        run = self.runs.get((job, who, label, threads))
+        return run["us"] if run else None
+
+    def counter(self, job, who, label, name, threads=1):
+        run = self.runs.get((job, who, label, threads))
+        return run.get(name) if run else None
+
+    def ratio(self, job, who, label, other_job, other_who):
+        return divide(self.time(job, who, label), self.time(other_job, other_who, label))
+
+    def reads_per_second(self, who, label, threads):
+        return self.counter("read-threads", who, label, "items_per_second", threads)
+
+    def document_bytes(self, label):
+        return self.counter("load", "pugixml", label, "file_bytes")
+
+
+def divide(a, b):
+    return a / b if a is not None and b else None
+
+
+def ratio_rows(f):
+    """(what, {label: value}) in the order the summary prints them."""
+    def row(what, value):
+        return what, {label: value(label) for label in LABELS}
+
+    return [
+        row("document bytes", f.document_bytes),
+        row("load: ours / pugixml load_buffer", lambda l: f.ratio("load", "ours", l, "load", "pugixml")),
+        row("load: ours / tinyxml2 Parse", lambda l: f.ratio("load", "ours", l, "load", "tinyxml2")),
+        row("load: ours / memcpy (limit)", lambda l: f.ratio("load", "ours", l, "memcpy", "limit")),
+        row("load: heap after / file bytes", lambda l: divide(
+            f.counter("load", "ours", l, "heap_bytes"), f.counter("load", "ours", l, "file_bytes"))),
+        row("read: ours / pugixml", lambda l: f.ratio("read", "ours", l, "read", "pugixml")),
+        row("read: ours / pugixml on a copy", lambda l: f.ratio("read", "ours", l, "read", "pugixml-copy")),
+        row("read: ours / tinyxml2", lambda l: f.ratio("read", "ours", l, "read", "tinyxml2")),
+        row("read: ours / tinyxml2 on a copy", lambda l: f.ratio("read", "ours", l, "read", "tinyxml2-copy")),
+        row("read: ours, heap allocations per read", lambda l: f.counter("read", "ours", l, "allocs")),
+        row("read: ours, reads/s 8 threads / 1", lambda l: divide(
+            f.reads_per_second("ours", l, 8), f.reads_per_second("ours", l, 1))),
+        row("read: pugixml, reads/s 8 threads / 1", lambda l: divide(
+            f.reads_per_second("pugixml", l, 8), f.reads_per_second("pugixml", l, 1))),
+        row("write: ours / pugixml", lambda l: f.ratio("write", "ours", l, "write", "pugixml")),
+        row("write: ours / tinyxml2", lambda l: f.ratio("write", "ours", l, "write", "tinyxml2")),
+        row("write: ours / durable write (limit)", lambda l: f.ratio("write", "ours", l, "write", "limit")),
+        row("write: ours, peak heap / file bytes", lambda l: divide(
+            f.counter("write", "ours", l, "peak_heap_bytes"), f.counter("write", "ours", l, "file_bytes"))),
+        row("remove: ours / durable write (limit)", lambda l: f.ratio("remove", "ours", l, "write", "limit")),
+    ]
+
+
+def show(value):
+    if value is None:
+        return "-"
+    if value >= 1000:
+        return f"{value:,.0f}"
+    if 0 < value < 0.1:
+        return f"{value:.2g}"
+    return f"{value:.2f}"
+
+
+def print_table(rows):
+    width = max(len(what) for what, _ in rows)
+    print(f"{'ratios (times are wall clock)':<{width}}" + "".join(f"{l:>13}" for l in LABELS))
+    for what, values in rows:
+        print(f"{what:<{width}}" + "".join(f"{show(values[l]):>13}" for l in LABELS))
+
+
+def targets(f):
+    """(target, met, figure) for every target the run can judge."""
+    out = []
+    read = {l: f.ratio("read", "ours", l, "read", "pugixml") for l in LABELS}
+    allocs = {l: f.counter("read", "ours", l, "allocs") for l in LABELS}
+    out.append(("read within 2x of pugixml's bare lookup at every size",
+                all(v is not None and v <= 2 for v in read.values()),
+                ", ".join(f"{l} {show(v)}x" for l, v in read.items())))
+    out.append(("no heap allocation per read",
+                all(v == 0 for v in allocs.values()),
+                ", ".join(f"{l} {show(v)}" for l, v in allocs.items())))
+    middle = divide(f.time("read", "ours", ONE_MODULE), f.time("read", "ours", "4KiB"))
+    out.append(("middle item of a 100,000-item module within 3x of a 4 KiB read",
+                middle is not None and middle <= 3, f"{show(middle)}x"))
+    scaling = {l: divide(f.reads_per_second("ours", l, 8), f.reads_per_second("ours", l, 1))
+               for l in LABELS}
+    out.append(("8 reader threads >= 4x the reads/s of one",
+                all(v is not None and v >= 4 for v in scaling.values()),
+                ", ".join(f"{l} {show(v)}x" for l, v in scaling.items())))
+    write = {l: f.ratio("write", "ours", l, "write", "limit") for l in LABELS}
+    out.append(("write within 1.1x of the durable limit",
+                all(v is not None and v <= 1.1 for v in write.values()),
+                ", ".join(f"{l} {show(v)}x" for l, v in write.items())))
+    peak = divide(f.counter("write", "ours", "16MiB", "peak_heap_bytes"),
+                  f.counter("write", "ours", "16MiB", "file_bytes"))
+    out.append(("peak memory of a write at 16 MiB <= 1.5x the file",
+                peak is not None and peak <= 1.5, f"{show(peak)}x"))
+    needed = {"4KiB": 1.0, "64KiB": 1.5, "1MiB": 1.5, "16MiB": 2.5}
+    speed = {l: divide(f.time("load", "pugixml", l), f.time("load", "ours", l)) for l in SIZED}
+    out.append(("first GetInterface vs pugixml load_buffer: 1x at 4 KiB, 1.5x at 64 KiB and "
+                "1 MiB, 2.5x at 16 MiB (pugixml time / ours)",
+                all(speed[l] is not None and speed[l] >= needed[l] for l in SIZED),
+                ", ".join(f"{l} {show(speed[l])}x (needs {needed[l]}x)" for l in SIZED)))
+    held = {l: divide(f.counter("load", "ours", l, "heap_bytes"),
+                      f.counter("load", "ours", l, "file_bytes")) for l in LABELS}
+    out.append(("memory after load <= 1.3x the file",
+                all(v is not None and v <= 1.3 for v in held.values()),
+                ", ".join(f"{l} {show(v)}x" for l, v in held.items())))
+    return out
+
+
+def plot(f, path):
+    sizes = [f.document_bytes(l) for l in SIZED]
+    figure, (reads, writes) = plt.subplots(1, 2, figsize=(12, 5))
+    for axes, job, series, title in [
+        (reads, "read", [("ours", "ours (GetSysSetting)"), ("pugixml", "pugixml"),
+                         ("pugixml-copy", "pugixml on a copy"), ("tinyxml2", "tinyxml2"),
+                         ("tinyxml2-copy", "tinyxml2 on a copy")], "read one setting"),
+        (writes, "write", [("ours", "ours (SetUserSetting)"), ("pugixml", "pugixml"),
+                           ("tinyxml2", "tinyxml2"), ("limit", "durable write of the bytes")],
+         "write one setting (durable)"),
+    ]:
+        for who, name in series:
+            points = [(s, f.time(job, who, l)) for s, l in zip(sizes, SIZED)]
+            points = [(s, t) for s, t in points if s is not None and t is not None]
+            if points:
+                colour, line = STYLE[who]
+                axes.plot(*zip(*points), color=colour, linestyle=line, marker="o", label=name)
+        one = (f.document_bytes(ONE_MODULE), f.time(job, "ours", ONE_MODULE))
+        if None not in one:
+            axes.plot(*one, color=STYLE["ours"][0], marker="*", markersize=14, linestyle="none",
+                      label="ours, one module of 100,000 items")
+        axes.set_xscale("log")
+        axes.set_yscale("log")
+        axes.set_xlabel("document size (bytes)")
+        axes.set_ylabel("time per operation (µs, wall clock)")
+        axes.set_title(title)
+        axes.grid(True, which="both", alpha=0.3)
+        axes.legend(fontsize=8)
+    figure.tight_layout()
+    figure.savefig(path, dpi=100)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    context, runs = load_runs(sys.argv[1])
+    f = Figures(runs)
+    print(f"settings_bench on {context.get('host_name', '?')}, {context.get('num_cpus', '?')} CPUs, "
+          f"{context.get('date', '?')}")
+    print_table(ratio_rows(f))
+    print()
+    print("targets")
+    for target, met, figure in targets(f):
+        print(f"  {'met   ' if met else 'MISSED'} {target}: {figure}")
+    plot(f, sys.argv[2])
+    print()
+    print(f"plot: {sys.argv[2]}")
+
+
+if __name__ == "__main__":
+    main()
