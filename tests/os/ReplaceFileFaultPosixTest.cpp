@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
@@ -39,6 +41,7 @@ TEST(ReplaceFileFault, FailedWriteLeavesTheOldFileWhole) {
 // Runs only under strace, which fails the first fsync (os_tests_failed_flush in
 // tests/os/CMakeLists.txt).
 TEST(ReplaceFileFaultChild, FailedFlushLeavesTheOldFileWhole) {
+  if (std::getenv("CFP_FIRST_FSYNC_FAILS") == nullptr) GTEST_SKIP() << "runs under strace only";
   TempFolder temp;
   const fs::path target = temp.path() / "settings.xml";
   WriteBytes(target, "old contents");

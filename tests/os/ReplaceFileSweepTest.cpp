@@ -10,18 +10,6 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
-namespace {
-
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
-
 // With a reader holding the file as the C runtime's fopen does, Windows saves in place.
 TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
   for (const bool reader : {false, true}) {

@@ -8,15 +8,6 @@
 
 namespace {
 
-// The names in a folder, to show that no temporary file stays behind.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ReplaceFile : public ::testing::Test {
  protected:
   TempFolder temp;

@@ -1,6 +1,7 @@
 // File helpers for tests.
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,6 +14,14 @@ fs::path ExecutableFolder() {
   const fs::path executable = host::ExecutableFile();
   if (executable.empty()) throw std::runtime_error("executable path unknown");
   return executable.parent_path();
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string ReadBytes(const fs::path& path) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "WideChar.h"
 
@@ -15,6 +16,9 @@ fs::path ExecutableFolder();
 // The whole contents of a file, or "<missing>" when it cannot be read.
 std::string ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const std::string& bytes);
+
+// The names in a folder, sorted: to show what a test left there.
+std::vector<std::string> Names(const fs::path& folder);
 
 // A path as the interfaces take it.
 WideString ToWide(const fs::path& path);
