@@ -4,7 +4,19 @@
 #ifndef CONFIGFILEPLUGIN_BENCH_BENCHMARKS_H
 #define CONFIGFILEPLUGIN_BENCH_BENCHMARKS_H
 
+#include <benchmark/benchmark.h>
+
+#include <string>
+
 #include "BenchDocument.h"
+
+// Registers run(state, &doc, extra...) as "<what>/<label>", timed in microseconds.
+template <typename Run, typename... Extra>
+benchmark::internal::Benchmark* Register(const BenchDocument& doc, const std::string& what, Run run,
+                                         Extra... extra) {
+  return benchmark::RegisterBenchmark(doc.Name(what).c_str(), run, &doc, extra...)
+      ->Unit(benchmark::kMicrosecond);
+}
 
 // load: a fresh plug-in's first GetInterface, which loads both settings files, against the
 // peers' parse of the same bytes and a memcpy of them.

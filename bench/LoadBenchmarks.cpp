@@ -91,19 +91,12 @@ void MemcpyLimit(benchmark::State& state, const BenchDocument* doc) {
 }  // namespace
 
 void RegisterLoadBenchmarks(const BenchDocument& doc) {
-  benchmark::RegisterBenchmark(doc.Name("load/ours").c_str(), LoadOurs, &doc)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(doc.Name("load/pugixml").c_str(),
-                               LoadPeer<pugi::xml_document, decltype(&pugixml_peer::Load)>, &doc,
-                               &pugixml_peer::Load)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(doc.Name("load/tinyxml2").c_str(),
-                               LoadPeer<tinyxml2::XMLDocument, decltype(&tinyxml2_peer::Load)>,
-                               &doc, &tinyxml2_peer::Load)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(doc.Name("memcpy/limit").c_str(), MemcpyLimit, &doc)
-      ->Unit(benchmark::kMicrosecond);
+  Register(doc, "load/ours", LoadOurs)->UseManualTime();
+  Register(doc, "load/pugixml", LoadPeer<pugi::xml_document, decltype(&pugixml_peer::Load)>,
+           &pugixml_peer::Load)
+      ->UseManualTime();
+  Register(doc, "load/tinyxml2", LoadPeer<tinyxml2::XMLDocument, decltype(&tinyxml2_peer::Load)>,
+           &tinyxml2_peer::Load)
+      ->UseManualTime();
+  Register(doc, "memcpy/limit", MemcpyLimit);
 }

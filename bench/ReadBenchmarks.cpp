@@ -73,30 +73,16 @@ void ReadTinyxml2Copy(benchmark::State& state, const BenchDocument* doc) {
   });
 }
 
-using ReadBenchmark = void (*)(benchmark::State&, const BenchDocument*);
-
-void RegisterRead(const BenchDocument& doc, const char* who, ReadBenchmark read) {
-  benchmark::RegisterBenchmark(doc.Name(std::string("read/") + who).c_str(), read, &doc)
-      ->Unit(benchmark::kMicrosecond);
-}
-
-// Wall time, so that items_per_second is the reads of all threads together.
-void RegisterReadInThreads(const BenchDocument& doc, const char* who, ReadBenchmark read) {
-  benchmark::RegisterBenchmark(doc.Name(std::string("read-threads/") + who).c_str(), read, &doc)
-      ->ThreadRange(1, 8)
-      ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond);
-}
-
 }  // namespace
 
 void RegisterReadBenchmarks(const BenchDocument& doc) {
-  RegisterRead(doc, "ours", ReadOurs);
-  RegisterRead(doc, "pugixml", ReadPugixml);
-  RegisterRead(doc, "pugixml-copy", ReadPugixmlCopy);
-  RegisterRead(doc, "tinyxml2", ReadTinyxml2);
-  RegisterRead(doc, "tinyxml2-copy", ReadTinyxml2Copy);
-  // tinyxml2 decodes a text on its first read, in place, so its documents take one reader only.
-  RegisterReadInThreads(doc, "ours", ReadOurs);
-  RegisterReadInThreads(doc, "pugixml", ReadPugixml);
+  Register(doc, "read/ours", ReadOurs);
+  Register(doc, "read/pugixml", ReadPugixml);
+  Register(doc, "read/pugixml-copy", ReadPugixmlCopy);
+  Register(doc, "read/tinyxml2", ReadTinyxml2);
+  Register(doc, "read/tinyxml2-copy", ReadTinyxml2Copy);
+  // Wall time, so that items_per_second is the reads of all threads together. tinyxml2 decodes
+  // a text on its first read, in place, so its documents take one reader only.
+  Register(doc, "read-threads/ours", ReadOurs)->ThreadRange(1, 8)->UseRealTime();
+  Register(doc, "read-threads/pugixml", ReadPugixml)->ThreadRange(1, 8)->UseRealTime();
 }

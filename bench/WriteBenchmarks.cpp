@@ -99,21 +99,12 @@ void RemoveOurs(benchmark::State& state, const BenchDocument* doc) {
   }
 }
 
-using WriteBenchmark = void (*)(benchmark::State&, const BenchDocument*);
-
-void RegisterWrite(const BenchDocument& doc, const char* who, WriteBenchmark write) {
-  benchmark::RegisterBenchmark(doc.Name(std::string("write/") + who).c_str(), write, &doc)
-      ->Unit(benchmark::kMicrosecond);
-}
-
 }  // namespace
 
 void RegisterWriteBenchmarks(const BenchDocument& doc) {
-  RegisterWrite(doc, "ours", WriteOurs);
-  RegisterWrite(doc, "pugixml", WritePugixml);
-  RegisterWrite(doc, "tinyxml2", WriteTinyxml2);
-  RegisterWrite(doc, "limit", WriteLimit);
-  benchmark::RegisterBenchmark(doc.Name("remove/ours").c_str(), RemoveOurs, &doc)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
+  Register(doc, "write/ours", WriteOurs);
+  Register(doc, "write/pugixml", WritePugixml);
+  Register(doc, "write/tinyxml2", WriteTinyxml2);
+  Register(doc, "write/limit", WriteLimit);
+  Register(doc, "remove/ours", RemoveOurs)->UseManualTime();
 }

@@ -14,21 +14,22 @@ class OsFile : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(OsFile, OpenAlwaysKeepsContentCreateAlwaysEmptiesIt) {
+TEST_F(OsFile, OpenKeepsContentAndCreatesAMissingFile) {
   WriteBytes(file, "0123456789abc");
-  os::FileHandle handle = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);
+  os::FileHandle handle = os::OpenExclusive(ToWide(file));
   char head[9] = {};
   uint32_t read = 0;
   ASSERT_TRUE(os::ReadFromFile(handle, head, sizeof head, read));
   EXPECT_EQ(std::string(head, read), "012345678");
   os::CloseFile(handle);
 
-  handle = os::OpenExclusive(ToWide(file), os::OpenMode::CreateAlways);
+  const fs::path missing = temp.path() / "new.xml";
+  handle = os::OpenExclusive(ToWide(missing));
   uint32_t written = 0;
   ASSERT_TRUE(os::WriteToFile(handle, "xy", 2, written));
   EXPECT_EQ(written, 2u);
   os::CloseFile(handle);
-  EXPECT_EQ(ReadBytes(file), "xy");
+  EXPECT_EQ(ReadBytes(missing), "xy");
 }
 
 TEST_F(OsFile, ResetAttributesMakesAReadOnlyFileWritable) {

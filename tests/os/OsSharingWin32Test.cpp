@@ -16,18 +16,18 @@ class OsSharing : public ::testing::Test {
 }  // namespace
 
 TEST_F(OsSharing, SecondExclusiveOpenFailsWhileTheFirstIsOpen) {
-  os::FileHandle first = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);
+  os::FileHandle first = os::OpenExclusive(ToWide(file));
   ASSERT_NE(first, os::kInvalidFile);
-  EXPECT_EQ(os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways), os::kInvalidFile);
+  EXPECT_EQ(os::OpenExclusive(ToWide(file)), os::kInvalidFile);
   EXPECT_TRUE(os::CloseFile(first));
-  os::FileHandle again = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);
+  os::FileHandle again = os::OpenExclusive(ToWide(file));
   EXPECT_NE(again, os::kInvalidFile);
   os::CloseFile(again);
 }
 
 TEST_F(OsSharing, SaveFailsWhileTheFileIsHeldOpenWithoutSharing) {
   WriteBytes(file, "old");
-  os::FileHandle held = os::OpenExclusive(ToWide(file), os::OpenMode::OpenAlways);
+  os::FileHandle held = os::OpenExclusive(ToWide(file));
   ASSERT_NE(held, os::kInvalidFile);
   EXPECT_FALSE(os::ReplaceFileContents(ToWide(file), "new", false));
   os::CloseFile(held);

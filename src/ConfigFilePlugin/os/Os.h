@@ -59,13 +59,13 @@ bool RemoveFile(const WideString& path);
 // True when the last failed call on this thread found no file or folder at its path.
 bool LastErrorIsNotFound();
 
-// An open file for preparing a settings file. On Windows it is held without sharing, so that
-// an open handle of another program makes it fail; on POSIX the settings-file lock below is
-// what keeps other processes out.
+// An open file for preparing a settings file: opened for reading and writing, and created
+// empty when missing. On Windows it is held without sharing, so that an open handle of another
+// program makes it fail; on POSIX the settings-file lock below is what keeps other processes
+// out.
 typedef intptr_t FileHandle;
 extern const FileHandle kInvalidFile;
-enum class OpenMode { OpenAlways, CreateAlways };
-FileHandle OpenExclusive(const WideString& path, OpenMode mode);
+FileHandle OpenExclusive(const WideString& path);
 bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t& bytesRead);
 bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& bytesWritten);
 bool CloseFile(FileHandle file);

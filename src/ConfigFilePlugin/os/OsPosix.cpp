@@ -244,9 +244,8 @@ bool LastErrorIsNotFound() { return t_lastError == ENOENT || t_lastError == ENOT
 
 bool LastErrorIsAlreadyExists() { return t_lastError == EEXIST; }
 
-FileHandle OpenExclusive(const WideString& path, OpenMode mode) {
-  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == OpenMode::CreateAlways ? O_TRUNC : 0);
-  const int fd = sys::Open(NativePath(path).c_str(), flags, 0666);
+FileHandle OpenExclusive(const WideString& path) {
+  const int fd = sys::Open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) Fail();
   return fd;
 }
@@ -319,10 +318,10 @@ LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
   const std::string name = NativePath(path);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
+  int fd = -1;
   for (;;) {
     // Read access is enough for flock, so every process that may read the file can take part.
-    const int fd = sys::Open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0 && (fd = sys::Open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
       Fail();
       return LockResult::Unavailable;
     }
@@ -335,17 +334,15 @@ LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
         return LockResult::Locked;
       }
       sys::Close(fd);
+      fd = -1;
       continue;
     }
     const int error = errno;
-    sys::Close(fd);
-    if (error != EWOULDBLOCK && error != EINTR) {
-      FailWith(error);
-      return LockResult::Unavailable;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      FailWith(ETIMEDOUT);
-      return LockResult::TimedOut;
+    const bool waiting = error == EWOULDBLOCK || error == EINTR;
+    if (!waiting || std::chrono::steady_clock::now() >= deadline) {
+      sys::Close(fd);
+      FailWith(waiting ? ETIMEDOUT : error);
+      return waiting ? LockResult::TimedOut : LockResult::Unavailable;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -207,9 +207,8 @@ bool LastErrorIsAlreadyExists() {
   return t_lastError == ERROR_FILE_EXISTS || t_lastError == ERROR_ALREADY_EXISTS;
 }
 
-FileHandle OpenExclusive(const WideString& path, OpenMode mode) {
-  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                 mode == OpenMode::CreateAlways ? CREATE_ALWAYS : OPEN_ALWAYS,
+FileHandle OpenExclusive(const WideString& path) {
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) Fail();
   return reinterpret_cast<FileHandle>(file);

@@ -32,8 +32,7 @@ bool IsAcceptableName(const std::string& name) {
 // A file handle of the preparation, closed on every way out.
 class PreparedFile {
  public:
-  explicit PreparedFile(const WideString& path)
-      : m_file(os::OpenExclusive(path, os::OpenMode::OpenAlways)) {}
+  explicit PreparedFile(const WideString& path) : m_file(os::OpenExclusive(path)) {}
   ~PreparedFile() {
     if (m_file != os::kInvalidFile) os::CloseFile(m_file);
   }
@@ -297,21 +296,34 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
   return true;
 }
 
-// With the settings-file lock held: when another process changed the file of a loaded
-// document since this one last loaded or saved it, the file's document becomes the stored
-// one. A file that has gone is written anew from memory by the save.
-CConfigFileServiceImpl::SyncResult CConfigFileServiceImpl::SyncWithFile(int32_t type) {
-  if (!IsLoaded(type)) return SyncResult::Current;
+// Before a change, with the settings-file lock taken: when another process changed the file of
+// a loaded document since this one last loaded or saved it, the file's document becomes the
+// stored one. A file that has gone is written anew from memory by the save. False, logged,
+// when the lock timed out or the file cannot be read (the change's save failure) or no longer
+// loads (a document without its root).
+bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const os::SettingsFileLock& lock,
+                                          const char* saveFailure) {
+  if (lock.TimedOut()) {
+    LOG(2, saveFailure);
+    return false;
+  }
+  if (!IsLoaded(type)) return true;
   std::string bytes;
-  if (!os::ReadWholeFile(StoredPath(type), bytes))
-    return os::LastErrorIsNotFound() ? SyncResult::Current : SyncResult::Unreadable;
-  if (bytes == DiskDocument(type).GetDoc()) return SyncResult::Current;
+  if (!os::ReadWholeFile(StoredPath(type), bytes)) {
+    if (os::LastErrorIsNotFound()) return true;
+    LOG(2, saveFailure);
+    return false;
+  }
+  if (bytes == DiskDocument(type).GetDoc()) return true;
   CMarkupSTL doc;
-  if (ParseSettings(std::move(bytes), doc) != ParseResult::Loaded) return SyncResult::Unloadable;
+  if (ParseSettings(std::move(bytes), doc) != ParseResult::Loaded) {
+    LOG(2, msg::kFindRootFailed);
+    return false;
+  }
   Document(type) = doc;
   DiskDocument(type) = doc;
   LOG(4, type == kSysDocument ? msg::kSysReloaded : msg::kUserReloaded);
-  return SyncResult::Current;
+  return true;
 }
 
 bool CConfigFileServiceImpl::SaveDocument(int32_t type, const CMarkupSTL& doc, bool makeWritable) {
@@ -402,14 +414,8 @@ bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
       LOG(2, msg::kNoFile);
       return false;
     }
-    // A file that cannot be locked or read fails as a save does; one that another process
-    // left unloadable as a document without its root does.
     const os::SettingsFileLock fileLock(StoredPath(type));
-    const SyncResult sync = fileLock.TimedOut() ? SyncResult::Unreadable : SyncWithFile(type);
-    if (sync != SyncResult::Current) {
-      LOG(2, sync == SyncResult::Unreadable ? msg::kSaveFailed : msg::kFindRootFailed);
-      return false;
-    }
+    if (!SyncWithFile(type, fileLock, msg::kSaveFailed)) return false;
     GetConfigDoc(type, doc);
     if (!doc.FindElem(kRootElement)) {
       LOG(2, msg::kFindRootFailed);
@@ -466,11 +472,7 @@ bool CConfigFileServiceImpl::DelSysSetting(const WideChar* strModuleName,
       return false;
     }
     const os::SettingsFileLock fileLock(StoredPath(type));
-    const SyncResult sync = fileLock.TimedOut() ? SyncResult::Unreadable : SyncWithFile(type);
-    if (sync != SyncResult::Current) {
-      LOG(2, sync == SyncResult::Unreadable ? msg::kFindChildFailed : msg::kFindRootFailed);
-      return false;
-    }
+    if (!SyncWithFile(type, fileLock, msg::kFindChildFailed)) return false;
     GetConfigDoc(type, doc);
     if (!doc.FindElem(kRootElement)) {
       LOG(2, msg::kFindRootFailed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IConfigFileService.h"
+#include "os/Os.h"
 #include "win32/MutexLock.h"
 #include "xml/MarkupSTL.h"
 
@@ -47,7 +48,6 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   friend class CConfigFilePlugin;
 
   enum class ParseResult { Loaded, OtherRoot, Unparseable };
-  enum class SyncResult { Current, Unreadable, Unloadable };
   struct HeldMessage {
     int32_t level;
     int32_t line;
@@ -73,7 +73,7 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   bool LoadSettingsFile(const WideString& path, int32_t type, CMarkupSTL& doc);
   bool KeepUnloadableFile(const WideString& path);
   bool MoveSettingsFile(const WideString& path, int32_t type);
-  SyncResult SyncWithFile(int32_t type);
+  bool SyncWithFile(int32_t type, const os::SettingsFileLock& lock, const char* saveFailure);
   bool SaveDocument(int32_t type, const CMarkupSTL& doc, bool makeWritable);
 
   void WriteLog(int32_t level, int32_t line, const char* message);
