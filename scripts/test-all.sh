@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
+# The conformance cases live in ../shared/xmlconf; here their absence is a failure.
+export CFP_REQUIRE_XMLCONF=1
 
 for preset in linux linux-asan linux-tsan win32; do
   echo "==== $preset"

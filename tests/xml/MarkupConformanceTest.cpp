@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -74,9 +75,21 @@ bool IsUtf16(const fs::path& path) {
   return (mark[0] == '\xFF' && mark[1] == '\xFE') || (mark[0] == '\xFE' && mark[1] == '\xFF');
 }
 
-TEST(MarkupConformance, ValidDocumentsMatchTheirCanonicalForm) {
+// The README's test command sets CFP_REQUIRE_XMLCONF, so there a missing suite fails the run;
+// a developer's build without the shared folder skips these cases.
+class MarkupConformance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (fs::exists(SuiteFolder())) return;
+    if (std::getenv("CFP_REQUIRE_XMLCONF") != nullptr) {
+      FAIL() << SuiteFolder().u8string() << " is absent";
+    }
+    GTEST_SKIP() << SuiteFolder().u8string() << " is absent";
+  }
+};
+
+TEST_F(MarkupConformance, ValidDocumentsMatchTheirCanonicalForm) {
   const fs::path folder = SuiteFolder() / "valid" / "sa";
-  if (!fs::exists(folder)) GTEST_SKIP() << folder.u8string() << " is absent";
   size_t comparedTexts = 0;
   for (const fs::path& file : XmlFiles(folder)) {
     const std::string name = file.filename().u8string();
@@ -123,9 +136,8 @@ const std::set<std::string> kBrokenMarkup = {
     "149", "150", "154", "155", "156", "157", "176", "178", "179", "186",
 };
 
-TEST(MarkupConformance, MalformedDocumentsFailWhereMarkupIsBroken) {
+TEST_F(MarkupConformance, MalformedDocumentsFailWhereMarkupIsBroken) {
   const fs::path folder = SuiteFolder() / "not-wf" / "sa";
-  if (!fs::exists(folder)) GTEST_SKIP() << folder.u8string() << " is absent";
   size_t seen = 0;
   for (const fs::path& file : XmlFiles(folder)) {
     CMarkupSTL doc;
