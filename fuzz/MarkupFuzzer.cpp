@@ -7,7 +7,9 @@
 // - a failed edit changes nothing, and a copy taken before an edit keeps its text and index;
 // - an added or set child reads back the value given, and after a removal FindChildElem goes
 //   on with the element that followed the removed one;
-// - navigation moves the positions as documented, and a failed move leaves them.
+// - navigation moves the positions as documented, and a failed move leaves them;
+// - Undo gives back the text and position of its KeepUndo, and ReadPath reads what FindElem and
+//   GetData read, without moving.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -158,11 +160,59 @@ void RemoveChild(CMarkupSTL& doc) {
   });
 }
 
+// A few edits after KeepUndo, then Undo, which must give back the text, the index and the
+// position exactly, or DropUndo, which must keep the edits.
+void EditsTakenBack(CMarkupSTL& doc, Script& script) {
+  const std::string text = doc.GetDoc();
+  const Position was = At(doc);
+  const bool wellFormed = doc.IsWellFormed();
+  doc.KeepUndo();
+  const int edits = 1 + script.Byte() % 3;
+  for (int i = 0; i < edits; ++i) {
+    switch (script.Byte() % 3) {
+      case 0: AddChild(doc, script); break;
+      case 1: SetChild(doc, script); break;
+      default: RemoveChild(doc); break;
+    }
+  }
+  if (script.Byte() % 2 == 0) {
+    const std::string edited = doc.GetDoc();
+    doc.DropUndo();
+    Require(doc.GetDoc() == edited, "DropUndo keeps the edits");
+    return;
+  }
+  doc.Undo();
+  Require(doc.GetDoc() == text && At(doc) == was && doc.IsWellFormed() == wellFormed,
+          "Undo gives back the text and the position");
+  if (wellFormed) RequireTrueIndex(doc);
+}
+
+// ReadPath of one name finds what FindElem finds from the position, reads what GetData reads
+// there, and leaves the position.
+void ReadOneName(CMarkupSTL& doc, Script& script) {
+  const Arg name = Name(script, doc);
+  const Position was = At(doc);
+  CMarkupSTL found(doc);
+  const bool inFind = found.FindElem(name.Get());
+  const char* const path[] = {name.Get()};
+  char buffer[16];
+  size_t length = 0;
+  const size_t count = doc.ReadPath(path, 1, buffer, sizeof buffer, length);
+  Require(At(doc) == was, "ReadPath leaves the position");
+  Require(count == (inFind ? 1u : 0u), "ReadPath finds what FindElem finds");
+  if (inFind) {
+    const std::string data = found.GetData();
+    Require(length == data.size() &&
+                std::string(buffer, std::min(length, sizeof buffer)) == data.substr(0, sizeof buffer),
+            "ReadPath reads what GetData reads");
+  }
+}
+
 // One operation on the active document of the two; the other is a copy or an older version.
 void Step(CMarkupSTL (&docs)[2], size_t& active, Script& script) {
   CMarkupSTL& doc = docs[active];
   const Position was = At(doc);
-  switch (script.Byte() % 10) {
+  switch (script.Byte() % 12) {
     case 0: Find(doc, script, false); break;
     case 1: Find(doc, script, true); break;
     case 2: {
@@ -193,6 +243,8 @@ void Step(CMarkupSTL (&docs)[2], size_t& active, Script& script) {
               "an assigned copy has the text and the position");
       break;
     }
+    case 9: EditsTakenBack(doc, script); break;
+    case 10: ReadOneName(doc, script); break;
     default: active = 1 - active; break;
   }
 }

@@ -33,37 +33,12 @@ const std::string kNetPort = SettingsFile("<Net>\r\n<Port>80</Port>\r\n</Net>\r\
 const std::string kNetPortHost =
     SettingsFile("<Net>\r\n<Port>80</Port>\r\n<Host>a&lt;b</Host>\r\n</Net>\r\n");
 
-using Edit = std::function<bool(CMarkupSTL&)>;
-
 Edit Write(const char* module, const char* item, const char* value) {
   return [=](CMarkupSTL& doc) { return WriteSetting(doc, module, item, value); };
 }
 Edit Remove(const char* module, const char* item) {
   return [=](CMarkupSTL& doc) { return RemoveSetting(doc, module, item); };
 }
-// AddChildElem under the first element named parent.
-Edit Add(const char* parent, const char* name, const char* value) {
-  return [=](CMarkupSTL& doc) {
-    doc.ResetPos();
-    doc.FindElem();
-    return (doc.GetTagName() == parent || (doc.FindChildElem(parent) && doc.IntoElem())) &&
-           doc.AddChildElem(name, value);
-  };
-}
-// SetChildData or RemoveChildElem on the first child named child of the root.
-Edit Set(const char* child, const char* value) {
-  return [=](CMarkupSTL& doc) {
-    doc.ResetPos();
-    return doc.FindElem() && doc.FindChildElem(child) && doc.SetChildData(value);
-  };
-}
-Edit Cut(const char* child) {
-  return [=](CMarkupSTL& doc) {
-    doc.ResetPos();
-    return doc.FindElem() && doc.FindChildElem(child) && doc.RemoveChildElem();
-  };
-}
-
 // Two edits, the second only when the first succeeded: the second sees the offsets that the
 // first one moved.
 Edit Then(Edit first, Edit second) {

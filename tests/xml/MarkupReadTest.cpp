@@ -1,7 +1,9 @@
 // Reading element text: entities, character references, CDATA and what reads as empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "MarkupTestSupport.h"
 #include "xml/MarkupSTL.h"
@@ -47,6 +49,66 @@ TEST(MarkupRead, DecodesTextAsWritten) {
     ASSERT_TRUE(doc.IntoElem());
     EXPECT_EQ(doc.GetData(), c.expected) << "main position: " << c.content;
   }
+}
+
+// ReadPath into buffers too small, exactly large enough and larger: the full length comes back,
+// the bytes that fit are written and no other byte is touched.
+TEST(MarkupRead, ReadPathGivesTheTextAsGetChildData) {
+  const char* const path[] = {"m", "v"};
+  for (const TextCase& c : kTexts) {
+    const CMarkupSTL doc = Parsed(std::string("<m><v>") + c.content + "</v></m>");
+    const std::string text = AtChild(doc.GetDoc(), "m", "v").GetChildData();
+    for (size_t size : {size_t{0}, size_t{1}, size_t{3}, text.size() - (text.empty() ? 0 : 1),
+                        text.size(), text.size() + 4}) {
+      std::string buffer(text.size() + 8, '#');
+      size_t length = 99;
+      EXPECT_EQ(doc.ReadPath(path, 2, &buffer[0], size, length), 2u) << c.content;
+      EXPECT_EQ(length, text.size()) << c.content;
+      const size_t written = std::min(size, text.size());
+      EXPECT_EQ(buffer, text.substr(0, written) + std::string(buffer.size() - written, '#'))
+          << c.content << " into " << size << " bytes";
+    }
+  }
+}
+
+// Each name is looked up as FindElem and FindChildElem would: the first from the position, the
+// others from the first child; the position stays where it was.
+TEST(MarkupRead, ReadPathFindsAsFindElemFromThePositionAndLeavesIt) {
+  const std::string text =
+      "<r><a><x>1</x><x>2</x></a><a><y>3</y></a><b><x>a<i/>b</x><e/></b></r>";
+  const struct {
+    std::vector<const char*> path;
+    size_t found;
+    const char* data;  // when all were found
+  } kPaths[] = {
+      {{"r", "a", "x"}, 3, "1"},       {{"r", "a", "y"}, 2, ""},     {{"r", "b", "x"}, 3, ""},
+      {{"r", "b", "e"}, 3, ""},        {{"r", "c"}, 1, ""},          {{"q"}, 0, ""},
+      {{"r", "1a"}, 1, ""},            {{"r"}, 1, ""},               {{"r", "a"}, 2, ""},
+  };
+  CMarkupSTL doc = Parsed(text);
+  for (const auto& c : kPaths) {
+    char buffer[8] = {};
+    size_t length = 99;
+    EXPECT_EQ(doc.ReadPath(c.path.data(), c.path.size(), buffer, sizeof buffer, length), c.found)
+        << c.path.back();
+    if (c.found == c.path.size()) {
+      EXPECT_EQ(std::string(buffer, length), c.data) << c.path.back();
+    } else {
+      EXPECT_EQ(length, 99u) << "length is set only when every name is found";
+    }
+  }
+  // From a position: the first name is searched after the main position.
+  ASSERT_TRUE(doc.FindElem("r"));
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindElem("a"));
+  const char* const next[] = {"a", "y"};
+  char buffer[8];
+  size_t length = 0;
+  EXPECT_EQ(doc.ReadPath(next, 2, buffer, sizeof buffer, length), 2u);
+  EXPECT_EQ(std::string(buffer, length), "3");
+  EXPECT_EQ(doc.GetTagName(), "a");
+  ASSERT_TRUE(doc.FindChildElem("x"));
+  EXPECT_EQ(doc.GetChildData(), "1") << "the position is the first a's still";
 }
 
 TEST(MarkupRead, ElementWithChildrenOrEmptyTagReadsEmpty) {

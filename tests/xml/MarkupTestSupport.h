@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/SettingsBytes.h"
@@ -60,6 +61,33 @@ inline ::testing::AssertionResult HasText(const CMarkupSTL& doc, const std::stri
            << "index " << Outline(doc) << "\nafter a fresh parse " << Outline(fresh);
   }
   return ::testing::AssertionSuccess();
+}
+
+// An edit of a document; false when it could not be made.
+using Edit = std::function<bool(CMarkupSTL&)>;
+
+// From the top: AddChildElem under the root, when parent is its name, or else under the root's
+// first child named parent.
+inline Edit Add(const char* parent, const char* name, const char* value) {
+  return [=](CMarkupSTL& doc) {
+    doc.ResetPos();
+    doc.FindElem();
+    return (doc.GetTagName() == parent || (doc.FindChildElem(parent) && doc.IntoElem())) &&
+           doc.AddChildElem(name, value);
+  };
+}
+// From the top: SetChildData or RemoveChildElem on the root's first child named child.
+inline Edit Set(const char* child, const char* value) {
+  return [=](CMarkupSTL& doc) {
+    doc.ResetPos();
+    return doc.FindElem() && doc.FindChildElem(child) && doc.SetChildData(value);
+  };
+}
+inline Edit Cut(const char* child) {
+  return [=](CMarkupSTL& doc) {
+    doc.ResetPos();
+    return doc.FindElem() && doc.FindChildElem(child) && doc.RemoveChildElem();
+  };
 }
 
 #endif

@@ -2,9 +2,11 @@
 // a call stack, so that nesting depth costs no stack.
 #include "xml/MarkupParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "xml/NameIndex.h"
 #include "xml/XmlName.h"
 
 namespace xml {
@@ -17,19 +19,27 @@ bool StartsWith(const char* p, const char* end, const char* prefix) {
 
 class Parser {
  public:
-  Parser(const std::string& text, std::vector<Element>& elements)
+  Parser(const std::string& text, std::vector<Element>& elements, std::vector<uint32_t>& crowded)
       : m_begin(text.data()),
         m_end(text.data() + text.size()),
         m_p(m_begin),
-        m_elements(elements) {}
+        m_elements(elements),
+        m_crowded(crowded) {}
 
   bool Run(std::string& error) {
-    const bool ok = ParseProlog() && ParseRoot();
-    if (!ok) {
+    if (!ParseProlog() || !ParseRoot()) {
       error = std::string(m_error) + " at offset " + std::to_string(m_p - m_begin);
       m_elements.clear();
+      m_crowded.clear();
+      return false;
     }
-    return ok;
+    // Denser markup than the reservation's outgrew it, or far sparser left much of it unused:
+    // then the index is cut to size.
+    if (m_elements.capacity() - m_elements.size() > m_elements.size() / 8) {
+      m_elements.shrink_to_fit();
+    }
+    std::sort(m_crowded.begin(), m_crowded.end());
+    return true;
   }
 
  private:
@@ -181,15 +191,10 @@ class Parser {
     closed = *m_p == '/';
     if (closed && (m_p + 1 == m_end || m_p[1] != '>')) return Fail("malformed empty-element tag");
     m_p += closed ? 2 : 1;
-    const uint32_t index = static_cast<uint32_t>(m_elements.size());
-    const uint32_t after = Offset(m_p);
     Element e;
     e.start = Offset(start);
-    e.contentStart = after;
     e.contentEnd = closed ? e.start : 0;
-    e.end = closed ? after : 0;
     e.parent = parent;
-    e.subtreeEnd = index + 1;
     m_elements.push_back(e);
     return true;
   }
@@ -213,6 +218,20 @@ class Parser {
     return true;
   }
 
+  // Moves to the next "<"; false when there is none. The line end between two elements is
+  // looked at byte by byte, longer text by memchr.
+  bool SkipToMarkup() {
+    for (int i = 0; i < 4; ++i) {
+      if (m_p == m_end) return false;
+      if (*m_p == '<') return true;
+      ++m_p;
+    }
+    const void* lt = std::memchr(m_p, '<', static_cast<size_t>(m_end - m_p));
+    if (lt == nullptr) return false;
+    m_p = static_cast<const char*>(lt);
+    return true;
+  }
+
   // At "</": the end tag of element, whose name is nameLength bytes long.
   bool ParseEndTag(uint32_t element, size_t nameLength) {
     const char* const lt = m_p;
@@ -229,34 +248,38 @@ class Parser {
       return Fail("end tag does not match start tag");
     }
     ++m_p;
-    Element& e = m_elements[element];
-    e.contentEnd = Offset(lt);
-    e.end = Offset(m_p);
-    e.subtreeEnd = static_cast<uint32_t>(m_elements.size());
+    m_elements[element].contentEnd = Offset(lt);
     return true;
   }
 
+  // What an open element waits with for its end tag.
+  struct Open {
+    size_t nameLength;
+    uint32_t children;
+  };
+
   // From the root's start tag to its end. The open elements are linked by their parent
-  // index; the lengths of their names wait on a stack for their end tags.
+  // index; the lengths of their names and their child counts wait on a stack for their end
+  // tags.
   bool ParseRoot() {
-    m_elements.reserve(static_cast<size_t>(m_end - m_p) / 32);
-    std::vector<size_t> nameLengths;
+    // Settings files take about 47 bytes per element, with values of 16 to 40 bytes.
+    m_elements.reserve(static_cast<size_t>(m_end - m_p) / 44 + 1);
+    std::vector<Open> opened;
     size_t nameLength = 0;
     bool closed = false;
     if (!ParseStartTag(kNoElement, nameLength, closed)) return false;
     uint32_t open = kNoElement;
-    if (!closed) open = 0, nameLengths.push_back(nameLength);
+    if (!closed) open = 0, opened.push_back({nameLength, 0});
     while (open != kNoElement) {
-      const void* lt = std::memchr(m_p, '<', static_cast<size_t>(m_end - m_p));
-      if (lt == nullptr) {
+      if (!SkipToMarkup()) {
         m_p = m_end;
         return Fail("unclosed element");
       }
-      m_p = static_cast<const char*>(lt);
       const char next = m_p + 1 < m_end ? m_p[1] : '\0';
       if (next == '/') {
-        if (!ParseEndTag(open, nameLengths.back())) return false;
-        nameLengths.pop_back();
+        if (!ParseEndTag(open, opened.back().nameLength)) return false;
+        if (opened.back().children >= kIndexedChildren) m_crowded.push_back(open);
+        opened.pop_back();
         open = m_elements[open].parent;
       } else if (next == '?') {
         if (!SkipProcessingInstruction(false)) return false;
@@ -270,9 +293,10 @@ class Parser {
         }
       } else {
         if (!ParseStartTag(open, nameLength, closed)) return false;
+        ++opened.back().children;
         if (!closed) {
           open = static_cast<uint32_t>(m_elements.size() - 1);
-          nameLengths.push_back(nameLength);
+          opened.push_back({nameLength, 0});
         }
       }
     }
@@ -283,18 +307,21 @@ class Parser {
   const char* const m_end;
   const char* m_p;
   std::vector<Element>& m_elements;
+  std::vector<uint32_t>& m_crowded;
   const char* m_error = "";
 };
 
 }  // namespace
 
-bool ParseElements(const std::string& text, std::vector<Element>& elements, std::string& error) {
+bool ParseElements(const std::string& text, std::vector<Element>& elements,
+                   std::vector<uint32_t>& crowded, std::string& error) {
   elements.clear();
+  crowded.clear();
   if (text.size() >= kNoElement) {
     error = "document too large";
     return false;
   }
-  return Parser(text, elements).Run(error);
+  return Parser(text, elements, crowded).Run(error);
 }
 
 }  // namespace xml

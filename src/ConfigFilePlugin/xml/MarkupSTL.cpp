@@ -3,22 +3,52 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "os/Os.h"
 #include "xml/MarkupDocument.h"
-#include "xml/MarkupParser.h"
 #include "xml/XmlName.h"
 #include "xml/XmlText.h"
 
 using xml::kNoElement;
 using xml::MarkupDocument;
 
+namespace xml {
+
+// What KeepUndo keeps: the position, and either the shared document that the first edit
+// copied or the replacements of the edits since.
+struct UndoLog {
+  UndoLog(uint32_t parent, uint32_t main, uint32_t child) : positions{parent, main, child} {}
+  UndoLog(const UndoLog&) = delete;
+  UndoLog& operator=(const UndoLog&) = delete;
+  ~UndoLog() { Drop(before); }
+
+  uint32_t positions[3];
+  MarkupDocument* before = nullptr;
+  Journal journal;
+};
+
+}  // namespace xml
+
 namespace {
 
 const std::string& EmptyText() {
   static const std::string empty;
   return empty;
+}
+
+// The content whose text GetData or GetChildData gives for the element; empty when it gives
+// none.
+std::string_view ContentOf(const MarkupDocument* doc, uint32_t element) {
+  if (element == kNoElement || doc->HasChildren(element)) return std::string_view();
+  return doc->Content(element);
+}
+
+// Where the next edit keeps what it replaces: nowhere when nothing is kept, or when Undo goes
+// back to the document held before the first edit.
+xml::Journal* JournalOf(xml::UndoLog* log) {
+  return log == nullptr || log->before != nullptr ? nullptr : &log->journal;
 }
 
 bool ToWidePath(const char* szPath, WideString& path) {
@@ -28,16 +58,22 @@ bool ToWidePath(const char* szPath, WideString& path) {
 }  // namespace
 
 CMarkupSTL::CMarkupSTL()
-    : m_pDoc(nullptr), m_iPosParent(kNoElement), m_iPos(kNoElement), m_iPosChild(kNoElement) {}
+    : m_pDoc(nullptr),
+      m_iPosParent(kNoElement),
+      m_iPos(kNoElement),
+      m_iPosChild(kNoElement),
+      m_pUndo(nullptr) {}
 
 CMarkupSTL::CMarkupSTL(const CMarkupSTL& other)
     : m_pDoc(xml::Share(other.m_pDoc)),
       m_iPosParent(other.m_iPosParent),
       m_iPos(other.m_iPos),
-      m_iPosChild(other.m_iPosChild) {}
+      m_iPosChild(other.m_iPosChild),
+      m_pUndo(nullptr) {}
 
 CMarkupSTL& CMarkupSTL::operator=(const CMarkupSTL& other) {
   MarkupDocument* doc = xml::Share(other.m_pDoc);
+  if (this != &other) DropUndo();
   xml::Drop(m_pDoc);
   m_pDoc = doc;
   m_iPosParent = other.m_iPosParent;
@@ -46,7 +82,10 @@ CMarkupSTL& CMarkupSTL::operator=(const CMarkupSTL& other) {
   return *this;
 }
 
-CMarkupSTL::~CMarkupSTL() { xml::Drop(m_pDoc); }
+CMarkupSTL::~CMarkupSTL() {
+  DropUndo();
+  xml::Drop(m_pDoc);
+}
 
 bool CMarkupSTL::Load(const char* szPath) {
   WideString path;
@@ -83,6 +122,7 @@ bool CMarkupSTL::SetDoc(const char* szDoc) {
 bool CMarkupSTL::SetDoc(std::string&& strDoc) { return Parse(std::move(strDoc)); }
 
 bool CMarkupSTL::Fail(const char* szError) {
+  DropUndo();
   ResetPos();
   xml::Drop(m_pDoc);
   m_pDoc = nullptr;
@@ -91,12 +131,13 @@ bool CMarkupSTL::Fail(const char* szError) {
 }
 
 bool CMarkupSTL::Parse(std::string&& text) {
+  DropUndo();
   ResetPos();
   xml::Drop(m_pDoc);
   m_pDoc = nullptr;
   std::unique_ptr<MarkupDocument> doc(new MarkupDocument);
   doc->text = std::move(text);
-  if (!xml::ParseElements(doc->text, doc->elements, m_strError)) return false;
+  if (!doc->Parse(m_strError)) return false;
   m_strError.clear();
   m_pDoc = doc.release();
   return true;
@@ -112,8 +153,12 @@ bool CMarkupSTL::FindAmong(uint32_t parent, uint32_t after, const char* szName,
                            uint32_t& found) const {
   if (!m_pDoc) return false;
   const bool any = szName == nullptr || *szName == '\0';
-  if (!any && !xml::IsName(szName)) return false;
   const size_t nameSize = any ? 0 : std::strlen(szName);
+  if (!any && xml::ScanName(szName, szName + nameSize) != nameSize) return false;
+  if (!any && after == kNoElement && m_pDoc->names.Covers(parent)) {
+    found = m_pDoc->names.Find(*m_pDoc, parent, szName, nameSize);
+    return found != kNoElement;
+  }
   uint32_t e = after == kNoElement ? m_pDoc->FirstChild(parent) : m_pDoc->NextSibling(after);
   for (; e != kNoElement; e = m_pDoc->NextSibling(e)) {
     if (any || m_pDoc->NameIs(e, szName, nameSize)) {
@@ -165,21 +210,37 @@ std::string CMarkupSTL::GetChildTagName() const {
   return m_iPosChild == kNoElement ? std::string() : m_pDoc->Name(m_iPosChild);
 }
 
-std::string CMarkupSTL::DataOf(uint32_t element) const {
-  if (element == kNoElement || m_pDoc->HasChildren(element) || m_pDoc->IsEmptyTag(element)) {
-    return std::string();
-  }
-  return xml::ReadText(m_pDoc->Content(element), m_pDoc->ContentSize(element));
+std::string CMarkupSTL::GetData() const {
+  const std::string_view content = ContentOf(m_pDoc, m_iPos);
+  return xml::ReadText(content.data(), content.size());
 }
 
-std::string CMarkupSTL::GetData() const { return DataOf(m_iPos); }
+std::string CMarkupSTL::GetChildData() const {
+  const std::string_view content = ContentOf(m_pDoc, m_iPosChild);
+  return xml::ReadText(content.data(), content.size());
+}
 
-std::string CMarkupSTL::GetChildData() const { return DataOf(m_iPosChild); }
+size_t CMarkupSTL::ReadPath(const char* const* names, size_t count, char* buffer, size_t size,
+                            size_t& length) const {
+  uint32_t element = kNoElement;
+  for (size_t found = 0; found < count; ++found) {
+    const uint32_t parent = found == 0 ? m_iPosParent : element;
+    const uint32_t after = found == 0 ? m_iPos : kNoElement;
+    if (!FindAmong(parent, after, names[found], element)) return found;
+  }
+  const std::string_view content = ContentOf(m_pDoc, element);
+  length = xml::ReadTextInto(content.data(), content.size(), buffer, size);
+  return count;
+}
 
 MarkupDocument& CMarkupSTL::Writable() {
   if (xml::IsShared(m_pDoc)) {
     MarkupDocument* copy = new MarkupDocument(*m_pDoc);
-    xml::Drop(m_pDoc);
+    if (m_pUndo != nullptr && m_pUndo->before == nullptr && m_pUndo->journal.empty()) {
+      m_pUndo->before = m_pDoc;  // the holder passes to the log
+    } else {
+      xml::Drop(m_pDoc);
+    }
     m_pDoc = copy;
   }
   return *m_pDoc;
@@ -187,13 +248,16 @@ MarkupDocument& CMarkupSTL::Writable() {
 
 bool CMarkupSTL::AddChildElem(const char* szName, const char* szValue) {
   if (m_iPos == kNoElement || !xml::IsName(szName)) return false;
-  m_iPosChild = Writable().AddChild(m_iPos, szName, xml::EscapeText(szValue));
+  const std::string escaped = xml::EscapeText(szValue);
+  MarkupDocument& doc = Writable();
+  m_iPosChild = doc.AddChild(m_iPos, szName, escaped, JournalOf(m_pUndo));
   return true;
 }
 
 bool CMarkupSTL::SetChildData(const char* szValue) {
   if (m_iPosChild == kNoElement || m_pDoc->HasChildren(m_iPosChild)) return false;
-  Writable().SetContent(m_iPosChild, xml::EscapeText(szValue));
+  const std::string escaped = xml::EscapeText(szValue);
+  Writable().SetContent(m_iPosChild, escaped, JournalOf(m_pUndo));
   return true;
 }
 
@@ -203,7 +267,40 @@ bool CMarkupSTL::RemoveChildElem() {
   for (uint32_t e = m_pDoc->FirstChild(m_iPos); e != m_iPosChild; e = m_pDoc->NextSibling(e)) {
     before = e;
   }
-  Writable().Remove(m_iPosChild);
+  Writable().Remove(m_iPosChild, JournalOf(m_pUndo));
   m_iPosChild = before;
   return true;
+}
+
+void CMarkupSTL::KeepUndo() {
+  DropUndo();
+  m_pUndo = new xml::UndoLog(m_iPosParent, m_iPos, m_iPosChild);
+}
+
+void CMarkupSTL::Undo() {
+  if (m_pUndo == nullptr) return;
+  const std::unique_ptr<xml::UndoLog> log(m_pUndo);
+  m_pUndo = nullptr;
+  if (log->before != nullptr) {
+    xml::Drop(m_pDoc);
+    m_pDoc = log->before;
+    log->before = nullptr;
+  } else if (!log->journal.empty()) {
+    // The replacements taken back last to first give the text as it was, which parsed then and
+    // so parses again to the index it had.
+    MarkupDocument& doc = Writable();
+    for (auto kept = log->journal.rbegin(); kept != log->journal.rend(); ++kept) {
+      doc.text.replace(kept->from, kept->inserted, kept->replaced);
+    }
+    std::string error;
+    doc.Parse(error);
+  }
+  m_iPosParent = log->positions[0];
+  m_iPos = log->positions[1];
+  m_iPosChild = log->positions[2];
+}
+
+void CMarkupSTL::DropUndo() {
+  delete m_pUndo;
+  m_pUndo = nullptr;
 }

@@ -26,8 +26,8 @@
 // Copies share the text and the index until one of them edits (copy on write, with a
 // thread-safe count whose uniqueness test orders the edit after every other copy's reads); a
 // change to one never shows in another, and the position travels with the copy. One object
-// must not be used from two threads at once; different objects, copies of each other
-// included, may be.
+// must not be used from two threads at once, except by ReadPath on an object that no thread
+// changes meanwhile; different objects, copies of each other included, may be.
 //
 // Names given to FindElem, FindChildElem and AddChildElem are UTF-8 and compared byte for
 // byte, case-sensitive. Text is returned as the bytes of the document, decoded as told at
@@ -43,7 +43,8 @@
 
 namespace xml {
 struct MarkupDocument;
-}
+struct UndoLog;
+}  // namespace xml
 
 class CMarkupSTL {
  public:
@@ -117,6 +118,15 @@ class CMarkupSTL {
   std::string GetData() const;
   std::string GetChildData() const;
 
+  // Reading without moving the position, so that several threads may read one object at once
+  // while no thread changes it: finds the first name as FindElem would from the position, each
+  // further name as the first element of that name among the children of the element found
+  // before, and returns how many of the names it found. When it found all count of them, the
+  // last one's text as GetData gives it has length bytes, of which buffer receives the first
+  // min(length, size), with no terminator. Allocates nothing.
+  size_t ReadPath(const char* const* names, size_t count, char* buffer, size_t size,
+                  size_t& length) const;
+
   // Adds an element as the last child of the main position and makes it the child position.
   // Its text is "<name>value</name>\r\n" with "<", "&" and ">" of the value escaped, or
   // "<name/>\r\n" for a null or empty value. It goes directly before the parent's end tag;
@@ -135,6 +145,17 @@ class CMarkupSTL {
   // FindChildElem goes on with the one after it. False when there is no child position.
   bool RemoveChildElem();
 
+  // After KeepUndo, the edits that follow (AddChildElem, SetChildData, RemoveChildElem) can be
+  // taken back: Undo restores the text, the index and the position as they were at KeepUndo;
+  // DropUndo forgets what was kept. Kept: the bytes that the edits replaced, or, when the
+  // first edit had to copy a document shared with copies, that shared document. Undo and
+  // DropUndo end the keeping, and so do Load, SetDoc and an assignment to this object, which
+  // replace the document; a second KeepUndo starts afresh. Copies do not take what is kept.
+  // Without KeepUndo they do nothing.
+  void KeepUndo();
+  void Undo();
+  void DropUndo();
+
  private:
   // The text and index to edit, taken for this object alone first when they are shared.
   xml::MarkupDocument& Writable();
@@ -142,13 +163,13 @@ class CMarkupSTL {
   bool Fail(const char* szError);
   bool Parse(std::string&& text);
   bool FindAmong(uint32_t parent, uint32_t after, const char* szName, uint32_t& found) const;
-  std::string DataOf(uint32_t element) const;
 
   xml::MarkupDocument* m_pDoc;  // shared with copies until one edits; null for an empty document
   uint32_t m_iPosParent;
   uint32_t m_iPos;
   uint32_t m_iPosChild;
   std::string m_strError;
+  xml::UndoLog* m_pUndo;  // null unless keeping
 };
 
 #endif

@@ -88,6 +88,5 @@ bool IsName(const char* text) {
   return length != 0 && ScanName(text, text + length) == length;
 }
 
-bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
 
 }  // namespace xml

@@ -20,7 +20,7 @@ bool IsName(const char* text);
 // True for the bytes that can follow an element's name in its tag: white space, "/" and ">".
 // None of them can be part of a name, so a name that matches byte for byte and is followed by
 // one of them is the whole name.
-bool EndsName(char c);
+inline bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
 
 }  // namespace xml
 

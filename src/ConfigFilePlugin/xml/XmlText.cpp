@@ -1,6 +1,7 @@
 // Escaping and decoding of element text.
 #include "xml/XmlText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -13,22 +14,47 @@ namespace {
 const char kCdataOpen[] = "<![CDATA[";
 const char kCdataClose[] = "]]>";
 
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+// Where decoded text goes: its first bytes into a buffer of a given size, the rest counted only.
+class Output {
+ public:
+  Output(char* buffer, size_t size) : m_buffer(buffer), m_size(size) {}
+  void Put(const char* bytes, size_t count) {
+    if (m_length < m_size)
+      std::memcpy(m_buffer + m_length, bytes, std::min(count, m_size - m_length));
+    m_length += count;
   }
+  void Put(char c) { Put(&c, 1); }
+  size_t Length() const { return m_length; }
+
+ private:
+  char* const m_buffer;
+  const size_t m_size;
+  size_t m_length = 0;
+};
+
+void PutUtf8(uint32_t cp, Output& out) {
+  char bytes[4];
+  size_t length;
+  if (cp < 0x80) {
+    bytes[0] = static_cast<char>(cp);
+    length = 1;
+  } else if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 2;
+  } else if (cp < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 3;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 4;
+  }
+  out.Put(bytes, length);
 }
 
 int DigitValue(char c, bool hex) {
@@ -65,37 +91,34 @@ const Entity kEntities[] = {
     {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'},
 };
 
-// The reference at p ("&..."), appended to out as what it stands for; returns its length, or
-// 0 when p starts no reference that is decoded.
-size_t AppendReference(const char* p, const char* end, std::string& out) {
+// The reference at p ("&..."), put out as what it stands for; returns its length, or 0 when p
+// starts no reference that is decoded.
+size_t PutReference(const char* p, const char* end, Output& out) {
   if (end - p > 1 && p[1] == '#') {
     uint32_t cp = 0;
     const size_t length = ParseCharReference(p, end, cp);
-    if (length != 0) AppendUtf8(cp, out);
+    if (length != 0) PutUtf8(cp, out);
     return length;
   }
   for (const Entity& e : kEntities) {
     if (static_cast<size_t>(end - p) >= e.size && std::memcmp(p, e.text, e.size) == 0) {
-      out += e.value;
+      out.Put(e.value);
       return e.size;
     }
   }
   return 0;
 }
 
-std::string DecodeReferences(const char* p, const char* end) {
-  std::string out;
-  out.reserve(static_cast<size_t>(end - p));
+void DecodeReferences(const char* p, const char* end, Output& out) {
   while (p < end) {
     const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
     if (amp == nullptr) amp = end;
-    out.append(p, amp);
+    out.Put(p, static_cast<size_t>(amp - p));
     if (amp == end) break;
-    const size_t length = AppendReference(amp, end, out);
-    if (length == 0) out += '&';
+    const size_t length = PutReference(amp, end, out);
+    if (length == 0) out.Put('&');
     p = amp + (length == 0 ? 1 : length);
   }
-  return out;
 }
 
 }  // namespace
@@ -114,7 +137,8 @@ std::string EscapeText(const char* value) {
   return out;
 }
 
-std::string ReadText(const char* content, size_t size) {
+size_t ReadTextInto(const char* content, size_t size, char* buffer, size_t bufferSize) {
+  Output out(buffer, bufferSize);
   const char* const end = content + size;
   const char* p = content;
   while (p < end && IsSpace(*p)) ++p;
@@ -123,9 +147,20 @@ std::string ReadText(const char* content, size_t size) {
     const char* const body = p + openSize;
     const std::string_view rest(body, static_cast<size_t>(end - body));
     const size_t close = rest.find(kCdataClose);
-    if (close != std::string_view::npos) return std::string(body, close);
+    if (close != std::string_view::npos) {
+      out.Put(body, close);
+      return out.Length();
+    }
   }
-  return DecodeReferences(content, end);
+  DecodeReferences(content, end, out);
+  return out.Length();
+}
+
+std::string ReadText(const char* content, size_t size) {
+  // Every reference is longer than what it stands for, so the text fits in size bytes.
+  std::string text(size, '\0');
+  text.resize(ReadTextInto(content, size, &text[0], size));
+  return text;
 }
 
 bool IsXmlText(const std::string& text) {

@@ -23,6 +23,9 @@ bool IsXmlText(const std::string& text);
 // reference to no allowed character (0, a surrogate, above U+10FFFF) and an "&" that starts
 // no reference stay as they are.
 std::string ReadText(const char* content, size_t size);
+// The same text written to buffer: returns its length in bytes and writes its first
+// min(length, bufferSize) bytes, without a terminator and without allocating.
+size_t ReadTextInto(const char* content, size_t size, char* buffer, size_t bufferSize);
 
 }  // namespace xml
 

@@ -1,0 +1,75 @@
+// What a document holds beside its text, and how its text and index grow under edits.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "xml/MarkupDocument.h"
+#include "xml/MarkupSTL.h"
+
+namespace {
+
+// A settings file of the given number of modules of 16 items, with values of 16 to 40 bytes.
+std::string SettingsText(size_t modules) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vexadoc>\r\n";
+  for (size_t m = 0; m < modules; ++m) {
+    text += "<Module" + std::to_string(m) + ">\r\n";
+    for (size_t i = 0; i < 16; ++i) {
+      const std::string item = "<Item" + std::to_string(i) + ">";
+      text += item + std::string(16 + (m * 16 + i) * 7 % 25, 'v') + "</" + item.substr(1) + "\r\n";
+    }
+    text += "</Module" + std::to_string(m) + ">\r\n";
+  }
+  return text + "</vexadoc>\r\n";
+}
+
+size_t IndexBytes(const xml::MarkupDocument& doc) {
+  return doc.elements.capacity() * sizeof(xml::Element) + doc.names.CapacityBytes();
+}
+
+TEST(MarkupMemory, IndexOfASettingsFileTakesAFractionOfItsText) {
+  for (size_t modules : {8, 1000, 20000}) {
+    xml::MarkupDocument doc;
+    doc.text = SettingsText(modules);
+    std::string error;
+    ASSERT_TRUE(doc.Parse(error)) << error;
+    const double ratio = static_cast<double>(IndexBytes(doc)) / doc.text.size();
+    EXPECT_LT(ratio, 0.3) << modules << " modules";
+    EXPECT_GE(doc.elements.capacity(), 17 * modules + 1);
+  }
+}
+
+// A run of additions reallocates text and index a number of times logarithmic in the growth.
+TEST(MarkupMemory, AdditionsGrowTextAndIndexGeometrically) {
+  xml::MarkupDocument doc;
+  doc.text = SettingsText(100);
+  std::string error;
+  ASSERT_TRUE(doc.Parse(error)) << error;
+  std::set<size_t> textCapacities, indexCapacities;
+  for (int i = 0; i < 5000; ++i) {
+    doc.AddChild(1, "Added" + std::to_string(i), "a value of some thirty bytes....", nullptr);
+    textCapacities.insert(doc.text.capacity());
+    indexCapacities.insert(doc.elements.capacity());
+  }
+  EXPECT_LT(textCapacities.size(), 30u);
+  EXPECT_LT(indexCapacities.size(), 40u);
+}
+
+TEST(MarkupMemory, EditThatFitsKeepsTheTextInPlace) {
+  CMarkupSTL doc;
+  ASSERT_TRUE(doc.SetDoc(SettingsText(10)));
+  ASSERT_TRUE(doc.FindElem());
+  ASSERT_TRUE(doc.FindChildElem("Module3"));
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindChildElem("Item4"));
+  const char* const before = doc.GetDoc().data();
+  ASSERT_TRUE(doc.SetChildData("short"));
+  ASSERT_TRUE(doc.RemoveChildElem());
+  EXPECT_EQ(doc.GetDoc().data(), before);
+  ASSERT_TRUE(doc.AddChildElem("New", "value"));
+  const char* const grown = doc.GetDoc().data();
+  ASSERT_TRUE(doc.AddChildElem("Next", "value"));
+  EXPECT_EQ(doc.GetDoc().data(), grown) << "the first growth left room";
+}
+
+}  // namespace
