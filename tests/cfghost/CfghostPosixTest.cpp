@@ -176,10 +176,12 @@ TEST_F(CfghostPosix, FailedReadOfAGoodUserFileLeavesItAlone) {
   struct Fault {
     const char* call;
     const char* error;
-    const char* when;  // the read of the file, or its open after the lock's
+    // The first read of the file, which goes through the lock's descriptor; or every open, the
+    // lock's and the read's by path that follows a lock that could not be taken.
+    const char* when;
   };
-  for (const Fault& fault : {Fault{"read", "EIO", "1"}, Fault{"openat", "EMFILE", "2"},
-                             Fault{"openat", "EACCES", "2"}, Fault{"read", "ENOMEM", "1"}}) {
+  for (const Fault& fault : {Fault{"read", "EIO", "1"}, Fault{"openat", "EMFILE", "1+"},
+                             Fault{"openat", "EACCES", "1+"}, Fault{"read", "ENOMEM", "1"}}) {
     WriteBytes(host.UserFile(), good);
     const std::string inject =
         std::string("inject=") + fault.call + ":error=" + fault.error + ":when=" + fault.when;

@@ -70,3 +70,53 @@ TEST_F(SettingsLock, NothingIsLockedForAnEmptyPathOrAMissingFolder) {
             os::LockResult::Unavailable);
   EXPECT_EQ(lock, os::kInvalidFile);
 }
+
+// The file compared with texts in pieces, with and without its lock: equal only when every byte
+// and the size match, wherever the difference is, and the lock's descriptor still reads the
+// whole file afterwards.
+TEST_F(SettingsLock, FileComparesWithTextsPieceByPiece) {
+  std::string big(os::kComparedPieceBytes * 2 + 100, 'a');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  const auto changed = [&big](size_t at) {
+    std::string text = big;
+    text[at] = '#';
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool equal;
+  } kCases[] = {
+      {"the same bytes", big, true},
+      {"first byte", changed(0), false},
+      {"last byte of the first piece", changed(os::kComparedPieceBytes - 1), false},
+      {"first byte of the second piece", changed(os::kComparedPieceBytes), false},
+      {"last byte", changed(big.size() - 1), false},
+      {"one byte shorter", big.substr(0, big.size() - 1), false},
+      {"one byte longer", big + "a", false},
+      {"empty", std::string(), false},
+  };
+  WriteBytes(file, big);
+  for (bool locked : {true, false}) {
+    os::FileHandle lock = os::kInvalidFile;
+    if (locked) {
+      ASSERT_EQ(os::LockSettingsFile(ToWide(file), lock), os::LockResult::Locked);
+    }
+    for (const auto& c : kCases) {
+      bool equal = !c.equal;
+      EXPECT_TRUE(os::LockedFileEquals(lock, ToWide(file), c.text, equal)) << c.name;
+      EXPECT_EQ(equal, c.equal) << c.name << (locked ? ", locked" : ", unlocked");
+    }
+    std::string read;
+    EXPECT_TRUE(os::ReadLockedFile(lock, ToWide(file), read));
+    EXPECT_EQ(read, big) << "the comparisons moved the lock's descriptor";
+    os::UnlockSettingsFile(lock);
+  }
+  WriteBytes(file, "");
+  bool equal = false;
+  EXPECT_TRUE(os::LockedFileEquals(os::kInvalidFile, ToWide(file), "", equal));
+  EXPECT_TRUE(equal) << "an empty file holds the empty text";
+  fs::remove(file);
+  EXPECT_FALSE(os::LockedFileEquals(os::kInvalidFile, ToWide(file), "x", equal));
+  EXPECT_TRUE(os::LastErrorIsNotFound());
+}

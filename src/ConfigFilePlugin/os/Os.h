@@ -5,6 +5,8 @@
 #ifndef CONFIGFILEPLUGIN_OS_H
 #define CONFIGFILEPLUGIN_OS_H
 
+#include <cstddef>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,13 @@ uint32_t LastError();
 // and turn back into the same bytes, as do paths given to the file functions below.
 bool MultiByteToUtf16(const char* text, uint32_t codePage, WideString& out);
 bool Utf16ToMultiByte(const WideChar* text, uint32_t codePage, std::string& out);
+
+// Code page 65001 conversions into the caller's buffer, with no heap allocation, and with the
+// results of the two above. text holds size units or bytes (no terminator needed). Writes at
+// most capacity units or bytes, no terminator, and sets length to the full length of the
+// result; true when it fit.
+bool Utf16ToUtf8(const WideChar* text, size_t size, char* out, size_t capacity, size_t& length);
+bool Utf8ToUtf16(const char* text, size_t size, WideChar* out, size_t capacity, size_t& length);
 
 // ---- process ----
 
@@ -90,6 +99,21 @@ enum class LockResult { Locked, TimedOut, Unavailable };
 const uint32_t kSettingsLockWaitMs = 5000;
 LockResult LockSettingsFile(const WideString& path, FileHandle& lock);
 void UnlockSettingsFile(FileHandle lock);  // kInvalidFile does nothing
+// Reads the whole settings file at path that lock locks, as ReadWholeFile does: POSIX through
+// the lock's own descriptor, which has read nothing yet; Windows, whose lock is another file,
+// and any platform without a lock (kInvalidFile) by path. Once per lock.
+bool ReadLockedFile(FileHandle lock, const WideString& path, std::string& contents);
+// Whether that file holds exactly text, found by reading it in pieces that are compared as
+// they come, so that the file is never held whole; it leaves the lock's descriptor where it
+// was, for ReadLockedFile. False, with the error kept, when the file cannot be read.
+bool LockedFileEquals(FileHandle lock, const WideString& path, const std::string& text,
+                      bool& equal);
+// What LockedFileEquals reads at a time: a piece of kComparedPieceBytes, or the whole of a
+// smaller text.
+const size_t kComparedPieceBytes = 64 * 1024;
+inline size_t PieceFor(const std::string& text) {
+  return text.size() < kComparedPieceBytes ? text.size() + 1 : kComparedPieceBytes;
+}
 
 // The settings-file lock for the life of a scope.
 class SettingsFileLock {
@@ -99,6 +123,12 @@ class SettingsFileLock {
   SettingsFileLock(const SettingsFileLock&) = delete;
   SettingsFileLock& operator=(const SettingsFileLock&) = delete;
   bool TimedOut() const { return m_result == LockResult::TimedOut; }
+  bool ReadFile(const WideString& path, std::string& contents) const {
+    return ReadLockedFile(m_lock, path, contents);
+  }
+  bool FileEquals(const WideString& path, const std::string& text, bool& equal) const {
+    return LockedFileEquals(m_lock, path, text, equal);
+  }
 
  private:
   FileHandle m_lock;

@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
-
-#include <utf8.h>
+#include <vector>
 
 #include "os/OsFaults.h"
 
@@ -33,6 +33,9 @@ int Open(const char* path, int flags, mode_t mode = 0) {
   return Faulted() ? -1 : open(path, flags, mode);
 }
 ssize_t Read(int fd, void* buffer, size_t size) { return Faulted() ? -1 : read(fd, buffer, size); }
+ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) {
+  return Faulted() ? -1 : pread(fd, buffer, size, offset);
+}
 ssize_t Write(int fd, const void* data, size_t size) {
   return Faulted() ? -1 : write(fd, data, size);
 }
@@ -83,58 +86,140 @@ bool FailWith(int error) {
 
 bool IsLead(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// UTF-16 to UTF-8 with every unpaired surrogate replaced by U+FFFD, as Windows does; utfcpp
-// refuses unpaired surrogates, so they are replaced before it converts.
-std::string Utf16ToUtf8(const WideChar* text) {
-  std::u16string units(text);
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (IsLead(units[i]) && i + 1 < units.size() && IsTrail(units[i + 1])) {
-      ++i;
-    } else if (IsLead(units[i]) || IsTrail(units[i])) {
-      units[i] = 0xFFFD;
-    }
-  }
-  std::string out;
-  utf8::utf16to8(units.begin(), units.end(), std::back_inserter(out));
-  return out;
-}
+const char32_t kReplacement = 0xFFFD;
+const char32_t kMalformed = 0xFFFFFFFF;
 
 // File names: UTF-8 where they are, and every other byte b as the lone surrogate U+DC00 + b
 // (0x80 <= b), so that any name survives the way to UTF-16 and back.
 const char16_t kEscapeBase = 0xDC00;
 
-WideString FileNameToUtf16(const std::string& name) {
-  WideString out;
-  std::string::const_iterator it = name.begin();
-  while (it != name.end()) {
-    const std::string::const_iterator bad = utf8::find_invalid(it, name.end());
-    utf8::unchecked::utf8to16(it, bad, std::back_inserter(out));
-    if (bad == name.end()) break;
-    out += static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(*bad));
-    it = bad + 1;
+// Collects units into the caller's buffer, counting those that do not fit.
+template <typename Unit>
+struct Sink {
+  Unit* out;
+  size_t capacity;
+  size_t length;
+  void Put(Unit unit) {
+    if (length < capacity) out[length] = unit;
+    ++length;
   }
+  // The ASCII units at the start of from, up to end, in one run (a loop the compiler widens);
+  // returns how many there were.
+  template <typename From>
+  size_t PutAsciiRun(const From* from, const From* end) {
+    size_t run = 0;
+    while (from + run != end && from[run] < 0x80) ++run;
+    const size_t room = length < capacity ? capacity - length : 0;
+    const size_t fits = run < room ? run : room;
+    for (size_t i = 0; i < fits; ++i) out[length + i] = static_cast<Unit>(from[i]);
+    length += run;
+    return run;
+  }
+};
+
+// The code point of the UTF-8 sequence at text[0] and its length in used, or kMalformed (used 1)
+// when it has no lead byte, too few continuation bytes, is overlong, a surrogate or past
+// U+10FFFF. size is at least 1.
+char32_t DecodeUtf8(const unsigned char* text, size_t size, size_t& used) {
+  const unsigned char lead = text[0];
+  used = 1;
+  if (lead < 0x80) return lead;
+  const size_t length = (lead >> 5) == 0x6    ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 0;
+  if (length == 0 || length > size) return kMalformed;
+  char32_t point = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(text[i])) return kMalformed;
+    point = (point << 6) | (text[i] & 0x3F);
+  }
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return kMalformed;
+  used = length;
+  return point;
+}
+
+// UTF-8 to UTF-16. A malformed sequence becomes one U+FFFD, taking with it the continuation
+// bytes that follow a lead byte; with escapes, each of its bytes becomes its escape instead.
+void Utf8ToUtf16Into(const char* text, size_t size, bool escapes, Sink<WideChar>& sink) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = p + size;
+  while (p != end) {
+    p += sink.PutAsciiRun(p, end);  // most of any settings text
+    if (p == end) break;
+    size_t used;
+    char32_t point = DecodeUtf8(p, static_cast<size_t>(end - p), used);
+    if (point == kMalformed && escapes) {
+      point = kEscapeBase + *p;
+    } else if (point == kMalformed) {
+      point = kReplacement;
+      if (!IsContinuation(*p) && *p < 0xF8)
+        while (p + used != end && IsContinuation(p[used])) ++used;
+    }
+    if (point >= 0x10000) {
+      sink.Put(static_cast<WideChar>(0xD7C0 + (point >> 10)));
+      sink.Put(static_cast<WideChar>(0xDC00 + (point & 0x3FF)));
+    } else {
+      sink.Put(static_cast<WideChar>(point));
+    }
+    p += used;
+  }
+}
+
+void PutUtf8(char32_t point, Sink<char>& sink) {
+  if (point < 0x80) {
+    sink.Put(static_cast<char>(point));
+    return;
+  }
+  const int length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+  const unsigned char leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  sink.Put(static_cast<char>(leads[length] | (point >> (6 * (length - 1)))));
+  for (int shift = 6 * (length - 2); shift >= 0; shift -= 6)
+    sink.Put(static_cast<char>(0x80 | ((point >> shift) & 0x3F)));
+}
+
+// UTF-16 to UTF-8 with every unpaired surrogate replaced by U+FFFD, as Windows does; with
+// escapes, an unpaired U+DC80-U+DCFF becomes the byte it stands for.
+void Utf16ToUtf8Into(const WideChar* text, size_t size, bool escapes, Sink<char>& sink) {
+  for (size_t i = 0; i < size; ++i) {
+    i += sink.PutAsciiRun(text + i, text + size);  // most of any name
+    if (i == size) break;
+    const char16_t unit = text[i];
+    if (IsLead(unit) && i + 1 < size && IsTrail(text[i + 1])) {
+      PutUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00), sink);
+    } else if (escapes && unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+      sink.Put(static_cast<char>(unit - kEscapeBase));
+    } else {
+      PutUtf8(IsLead(unit) || IsTrail(unit) ? kReplacement : unit, sink);
+    }
+  }
+}
+
+// The allocating forms: the length first, then the units into a string of exactly that size.
+WideString Utf8ToWideString(const char* text, bool escapes) {
+  const size_t size = std::char_traits<char>::length(text);
+  Sink<WideChar> count = {nullptr, 0, 0};
+  Utf8ToUtf16Into(text, size, escapes, count);
+  WideString out(count.length, WideChar());
+  Sink<WideChar> sink = {&out[0], out.size(), 0};
+  Utf8ToUtf16Into(text, size, escapes, sink);
   return out;
 }
 
-std::string Utf16ToFileName(const WideChar* text) {
-  std::string out;
-  std::u16string run;  // units that are no escape, converted together
-  for (const WideChar* p = text; *p != 0; ++p) {
-    const bool pairsWithLead = p != text && IsLead(p[-1]) && IsTrail(*p);
-    const bool escape = !pairsWithLead && *p >= kEscapeBase + 0x80 && *p <= kEscapeBase + 0xFF;
-    if (!escape) {
-      run += *p;
-      continue;
-    }
-    out += Utf16ToUtf8(run.c_str());
-    run.clear();
-    out += static_cast<char>(*p - kEscapeBase);
-  }
-  return out + Utf16ToUtf8(run.c_str());
+std::string WideToUtf8String(const WideChar* text, bool escapes) {
+  const size_t size = std::char_traits<WideChar>::length(text);
+  Sink<char> count = {nullptr, 0, 0};
+  Utf16ToUtf8Into(text, size, escapes, count);
+  std::string out(count.length, '\0');
+  Sink<char> sink = {&out[0], out.size(), 0};
+  Utf16ToUtf8Into(text, size, escapes, sink);
+  return out;
 }
 
-std::string NativePath(const WideString& path) { return Utf16ToFileName(path.c_str()); }
+std::string NativePath(const WideString& path) { return WideToUtf8String(path.c_str(), true); }
 
 }  // namespace
 
@@ -145,22 +230,29 @@ uint32_t LastError() { return t_lastError; }
 bool MultiByteToUtf16(const char* text, uint32_t codePage, WideString& out) {
   out.clear();
   if (text == nullptr || (codePage != 0 && codePage != 65001)) return FailWith(EINVAL);
-  if (codePage == 0) {
-    out = FileNameToUtf16(text);
-    return true;
-  }
-  std::string valid;
-  utf8::replace_invalid(text, text + std::char_traits<char>::length(text),
-                        std::back_inserter(valid));
-  utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
+  out = Utf8ToWideString(text, codePage == 0);
   return true;
 }
 
 bool Utf16ToMultiByte(const WideChar* text, uint32_t codePage, std::string& out) {
   out.clear();
   if (text == nullptr || (codePage != 0 && codePage != 65001)) return FailWith(EINVAL);
-  out = codePage == 0 ? Utf16ToFileName(text) : Utf16ToUtf8(text);
+  out = WideToUtf8String(text, codePage == 0);
   return true;
+}
+
+bool Utf16ToUtf8(const WideChar* text, size_t size, char* out, size_t capacity, size_t& length) {
+  Sink<char> sink = {out, capacity, 0};
+  Utf16ToUtf8Into(text, size, false, sink);
+  length = sink.length;
+  return length <= capacity;
+}
+
+bool Utf8ToUtf16(const char* text, size_t size, WideChar* out, size_t capacity, size_t& length) {
+  Sink<WideChar> sink = {out, capacity, 0};
+  Utf8ToUtf16Into(text, size, false, sink);
+  length = sink.length;
+  return length <= capacity;
 }
 
 bool ExecutablePath(WideString& path) {
@@ -274,18 +366,29 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Reads from the current offset to the end into one string of the size that fstat tells; it
+// grows only when the file grew meanwhile, and a file that shrank ends where its bytes end.
 bool ReadAll(int fd, std::string& contents) {
-  std::string data;
   struct stat st;
-  if (sys::Fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
+  const bool sized = sys::Fstat(fd, &st) == 0 && st.st_size > 0;
+  std::string data(sized ? static_cast<size_t>(st.st_size) : 0, '\0');
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = sys::Read(fd, chunk, sizeof chunk);
+    // A full string reads into a small buffer, since the end of a file is a read of nothing.
+    char more[4096];
+    const bool full = used == data.size();
+    const ssize_t n =
+        full ? sys::Read(fd, more, sizeof more) : sys::Read(fd, &data[used], data.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail();
     if (n == 0) break;
-    data.append(chunk, static_cast<size_t>(n));
+    if (full) {
+      data.append(more, static_cast<size_t>(n));
+      data.resize(data.capacity());
+    }
+    used += static_cast<size_t>(n);
   }
+  data.resize(used);
   contents.swap(data);
   return true;
 }
@@ -352,6 +455,49 @@ void UnlockSettingsFile(FileHandle lock) {
   if (lock != kInvalidFile) sys::Close(static_cast<int>(lock));  // closing releases the flock
 }
 
+bool ReadLockedFile(FileHandle lock, const WideString& path, std::string& contents) {
+  if (lock == kInvalidFile) return ReadWholeFile(path, contents);
+  contents.clear();
+  return ReadAll(static_cast<int>(lock), contents);
+}
+
+namespace {
+
+// Compares the file with text from its start, a piece at a time, by offset.
+bool EqualsText(int fd, const std::string& text, bool& equal) {
+  equal = false;
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0) return Fail();
+  if (static_cast<uint64_t>(st.st_size) != text.size()) return true;
+  std::vector<char> piece(PieceFor(text));
+  size_t offset = 0;
+  for (;;) {
+    const ssize_t n = sys::Pread(fd, piece.data(), piece.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail();
+    if (n == 0) break;
+    const size_t got = static_cast<size_t>(n);
+    if (got > text.size() - offset || std::memcmp(piece.data(), &text[offset], got) != 0) {
+      return true;
+    }
+    offset += got;
+  }
+  equal = offset == text.size();
+  return true;
+}
+
+}  // namespace
+
+bool LockedFileEquals(FileHandle lock, const WideString& path, const std::string& text,
+                      bool& equal) {
+  const int fd = lock != kInvalidFile ? static_cast<int>(lock)
+                                      : sys::Open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  const bool ok = EqualsText(fd, text, equal);
+  if (lock == kInvalidFile) sys::Close(fd);
+  return ok;
+}
+
 // ---- saving ----
 
 namespace {
@@ -362,20 +508,21 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file that path names, with symbolic links followed, so that a link stays a link.
-bool ResolveTarget(const std::string& path, std::string& target) {
-  char* real = sys::Realpath(path.c_str());
-  if (real != nullptr) {
+// The file that path names, with symbolic links followed so that a link stays a link, and
+// whether it exists, with its metadata in st. Only a link costs more than one lstat.
+bool FindTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
+  target = path;
+  exists = sys::Lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // A dangling link (ENOENT here) names a file outside our control.
+    char* real = sys::Realpath(path.c_str());
+    if (real == nullptr) return Fail();
     target = real;
     free(real);
-    return true;
+    exists = sys::Stat(target.c_str(), &st) == 0;
   }
-  if (errno != ENOENT) return Fail();
-  struct stat st;
-  // A dangling link names a file outside our control; otherwise this is a new file.
-  if (sys::Lstat(path.c_str(), &st) == 0) return FailWith(ENOENT);
-  target = path;
-  return true;
+  // Nothing is guessed about a file we cannot see.
+  return exists || errno == ENOENT || Fail();
 }
 
 void SyncFolder(const std::string& folder) {
@@ -386,13 +533,15 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Gives a new file the owner, group and mode of like. False, with EPERM as the error, when
-// the owner or group cannot be kept.
+// the owner or group cannot be kept. The owner of a file may always give it the owner and group
+// it has, so the chown is tried first and fstat asked only when it is refused.
 bool TakeOwnerAndMode(int fd, const struct stat& like) {
-  struct stat own;
-  if (sys::Fstat(fd, &own) != 0) return Fail();
-  if ((own.st_uid != like.st_uid || own.st_gid != like.st_gid) &&
-      sys::Fchown(fd, like.st_uid, like.st_gid) != 0)
-    return Fail();
+  if (sys::Fchown(fd, like.st_uid, like.st_gid) != 0) {
+    const int error = errno;
+    struct stat own;
+    if (sys::Fstat(fd, &own) != 0) return Fail();
+    if (own.st_uid != like.st_uid || own.st_gid != like.st_gid) return FailWith(error);
+  }
   return sys::Fchmod(fd, like.st_mode & 07777) == 0 || Fail();
 }
 
@@ -430,12 +579,15 @@ enum class Outcome { Done, Failed, NotAtomic };
 // NotAtomic when the folder may not be written or like's owner cannot be kept.
 Outcome WriteAndRename(const std::string& dest, const std::string& bytes, const struct stat* like) {
   const std::string temp = dest + ".tmp";
+  int fd = CreateExclusive(temp, like);
   // Left by a process that ended during a save; the settings-file lock makes the name ours.
-  if (sys::Unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    Fail();
-    return IsNoPermission(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
+  if (fd < 0 && t_lastError == EEXIST) {
+    if (sys::Unlink(temp.c_str()) == 0 || errno == ENOENT) {
+      fd = CreateExclusive(temp, like);
+    } else {
+      Fail();
+    }
   }
-  const int fd = CreateExclusive(temp, like);
   if (fd < 0) return IsNoPermission(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
   if (like != nullptr && !TakeOwnerAndMode(fd, *like)) {
     sys::Close(fd);
@@ -485,11 +637,9 @@ bool MayWrite(const std::string& target, const struct stat& st) {
 
 bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable) {
   std::string target;
-  if (!ResolveTarget(NativePath(path), target)) return false;
-
+  bool exists;
   struct stat st;
-  const bool exists = sys::Stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return Fail();  // nothing is guessed about a file we cannot see
+  if (!FindTarget(NativePath(path), target, exists, st)) return false;
   if (exists) {
     if (!S_ISREG(st.st_mode)) return FailWith(EISDIR);
     if (makeWritable && (st.st_mode & S_IWUSR) == 0) {

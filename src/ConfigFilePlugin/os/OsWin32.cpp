@@ -3,8 +3,11 @@
 
 #include <windows.h>
 
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "os/OsFaults.h"
 
@@ -92,28 +95,84 @@ uint32_t LastError() { return t_lastError; }
 
 // ---- text ----
 
-// Both conversions ask the system for the size first, then convert into an array of exactly
-// that size. Without flags, malformed input and unmappable characters become the system's
-// replacement instead of failing the conversion.
-bool MultiByteToUtf16(const char* text, uint32_t codePage, WideString& out) {
+namespace {
+
+int Room(size_t capacity) { return capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity); }
+
+// Whether a conversion that wrote n units may not have had room for all: it failed for want of
+// room, or it filled the buffer, which wine does with as much as fits (a pair cut in two).
+bool Truncated(int n, size_t capacity) {
+  return capacity == 0 || (n == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) ||
+         n == Room(capacity);
+}
+
+// The system's conversions into the caller's buffer; when it may have had too little room, a
+// call without one gives the length. size -1: text ends at its zero, which is counted. 0 when the
+// conversion cannot run. Without flags, malformed input and unmappable characters become the
+// system's replacement instead of failing the conversion.
+int ToUtf16(UINT codePage, const char* text, int size, WideChar* out, size_t capacity) {
+  int n = capacity > 0 ? MultiByteToWideChar(codePage, 0, text, size, out, Room(capacity)) : 0;
+  if (Truncated(n, capacity)) n = MultiByteToWideChar(codePage, 0, text, size, nullptr, 0);
+  if (n == 0) Fail();
+  return n;
+}
+
+int FromUtf16(UINT codePage, const WideChar* text, int size, char* out, size_t capacity) {
+  int n = capacity > 0
+              ? WideCharToMultiByte(codePage, 0, text, size, out, Room(capacity), nullptr, nullptr)
+              : 0;
+  if (Truncated(n, capacity))
+    n = WideCharToMultiByte(codePage, 0, text, size, nullptr, 0, nullptr, nullptr);
+  if (n == 0) Fail();
+  return n;
+}
+
+// The allocating conversions convert what the ones into a buffer convert: the text without its
+// zero, measured first, then into a string one unit longer than needed, so that the buffer is
+// not filled and need not be measured again.
+template <typename In, typename Out, typename Convert>
+bool ConvertAll(const In* text, Out& out, Convert convert) {
   out.clear();
-  int count = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-  if (count == 0) return Fail();
-  std::unique_ptr<wchar_t[]> buffer(new wchar_t[count]);
-  if (MultiByteToWideChar(codePage, 0, text, -1, buffer.get(), count) == 0) return Fail();
-  out.assign(buffer.get());
+  const size_t size = text == nullptr ? 0 : std::char_traits<In>::length(text);
+  if (text == nullptr || size > INT_MAX) {
+    t_lastError = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  // An empty text has nothing to convert, but an unknown code page fails even so.
+  if (size == 0) return convert(text, -1, nullptr, 0) != 0;
+  const int count = convert(text, static_cast<int>(size), nullptr, 0);
+  if (count == 0) return false;
+  out.resize(static_cast<size_t>(count) + 1);
+  if (convert(text, static_cast<int>(size), &out[0], out.size()) != count) return false;
+  out.resize(static_cast<size_t>(count));
   return true;
 }
 
+}  // namespace
+
+bool MultiByteToUtf16(const char* text, uint32_t codePage, WideString& out) {
+  return ConvertAll(text, out, [codePage](const char* in, int size, WideChar* to, size_t room) {
+    return ToUtf16(codePage, in, size, to, room);
+  });
+}
+
 bool Utf16ToMultiByte(const WideChar* text, uint32_t codePage, std::string& out) {
-  out.clear();
-  int count = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (count == 0) return Fail();
-  std::unique_ptr<char[]> buffer(new char[count]);
-  if (WideCharToMultiByte(codePage, 0, text, -1, buffer.get(), count, nullptr, nullptr) == 0)
-    return Fail();
-  out.assign(buffer.get());
-  return true;
+  return ConvertAll(text, out, [codePage](const WideChar* in, int size, char* to, size_t room) {
+    return FromUtf16(codePage, in, size, to, room);
+  });
+}
+
+bool Utf16ToUtf8(const WideChar* text, size_t size, char* out, size_t capacity, size_t& length) {
+  const int n =
+      size == 0 || size > INT_MAX ? 0 : FromUtf16(CP_UTF8, text, int(size), out, capacity);
+  length = static_cast<size_t>(n);
+  return (n != 0 || size == 0) && length <= capacity;
+}
+
+bool Utf8ToUtf16(const char* text, size_t size, WideChar* out, size_t capacity, size_t& length) {
+  const int n = size == 0 || size > INT_MAX ? 0 : ToUtf16(CP_UTF8, text, int(size), out, capacity);
+  length = static_cast<size_t>(n);
+  return (n != 0 || size == 0) && length <= capacity;
 }
 
 // ---- process ----
@@ -232,18 +291,32 @@ bool CloseFile(FileHandle file) { return sys::CloseHandle(AsHandle(file)) || Fai
 
 namespace {
 
+// Reads from the current position to the end into one string of the size that GetFileSizeEx
+// tells; it grows only when the file grew meanwhile, and a file that shrank ends where its
+// bytes end.
 bool ReadAll(HANDLE file, std::string& contents) {
-  std::string data;
   LARGE_INTEGER size;
-  if (sys::GetFileSizeEx(file, &size) && size.QuadPart > 0)
-    data.reserve(static_cast<size_t>(size.QuadPart));
-  char chunk[65536];
+  const bool sized = sys::GetFileSizeEx(file, &size) && size.QuadPart > 0;
+  std::string data(sized ? static_cast<size_t>(size.QuadPart) : 0, '\0');
+  size_t used = 0;
   for (;;) {
+    // A full string reads into a small buffer, since the end of a file is a read of nothing.
+    char more[4096];
+    const bool full = used == data.size();
+    const size_t left = data.size() - used;
     DWORD n = 0;
-    if (!sys::ReadFile(file, chunk, sizeof chunk, &n)) return Fail();
+    if (!(full
+              ? sys::ReadFile(file, more, sizeof more, &n)
+              : sys::ReadFile(file, &data[used], left > (1u << 30) ? (1u << 30) : DWORD(left), &n)))
+      return Fail();
     if (n == 0) break;
-    data.append(chunk, n);
+    if (full) {
+      data.append(more, n);
+      data.resize(data.capacity());
+    }
+    used += n;
   }
+  data.resize(used);
   contents.swap(data);
   return true;
 }
@@ -280,6 +353,38 @@ bool ReadWholeFile(const WideString& path, std::string& contents) {
                                  FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   const bool ok = ReadAll(file, contents);
+  sys::CloseHandle(file);
+  return ok;
+}
+
+// The lock is a file of its own, so the settings file is read by path.
+bool ReadLockedFile(FileHandle, const WideString& path, std::string& contents) {
+  return ReadWholeFile(path, contents);
+}
+
+bool LockedFileEquals(FileHandle, const WideString& path, const std::string& text, bool& equal) {
+  equal = false;
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  LARGE_INTEGER size;
+  bool ok = sys::GetFileSizeEx(file, &size) || Fail();
+  if (ok && static_cast<uint64_t>(size.QuadPart) == text.size()) {
+    std::vector<char> piece(PieceFor(text));
+    for (size_t offset = 0;;) {
+      DWORD n = 0;
+      if (!sys::ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &n)) {
+        ok = Fail();
+        break;
+      }
+      if (n == 0) {
+        equal = offset == text.size();
+        break;
+      }
+      if (n > text.size() - offset || std::memcmp(piece.data(), &text[offset], n) != 0) break;
+      offset += n;
+    }
+  }
   sys::CloseHandle(file);
   return ok;
 }
@@ -379,16 +484,24 @@ bool MoveOver(const WideString& from, const WideString& to) {
 // sharing.
 Outcome WriteAndRename(const WideString& dest, const std::string& bytes, DWORD attributes) {
   const WideString temp = Long(dest + L".tmp");
+  // A new file has the archive mark, and writing sets it: attributes that hold it (and only
+  // marks that a creation gives) are given at creation, others once the bytes are written.
+  const DWORD kCreationMarks =
+      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const bool atCreation = (attributes & FILE_ATTRIBUTE_ARCHIVE) && !(attributes & ~kCreationMarks);
+  const DWORD created = atCreation ? attributes : FILE_ATTRIBUTE_NORMAL;
+  HANDLE file = sys::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, CREATE_NEW, created);
   // Left by a process that ended during a save; the settings-file lock makes the name ours.
-  sys::DeleteFileW(temp.c_str());
-  HANDLE file = sys::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
+      sys::DeleteFileW(temp.c_str()))
+    file = sys::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, CREATE_NEW, created);
   if (file == INVALID_HANDLE_VALUE) {
     Fail();
     return t_lastError == ERROR_ACCESS_DENIED ? Outcome::NotAtomic : Outcome::Failed;
   }
   bool ok = WriteAll(file, bytes) && (sys::FlushFileBuffers(file) || Fail());
   if (!sys::CloseHandle(file) && ok) ok = Fail();
-  if (ok) ok = sys::SetFileAttributesW(temp.c_str(), attributes) || Fail();
+  if (ok && !atCreation) ok = sys::SetFileAttributesW(temp.c_str(), attributes) || Fail();
   if (ok && MoveOver(temp, Long(dest))) return Outcome::Done;
   RemoveKeepingError(temp);
   return ok && IsNoAccess(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
@@ -430,10 +543,13 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
   if (!ResolveTarget(name, attributes, target)) return false;
   if (target != name) attributes = sys::GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && makeWritable) {
-    if (!sys::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL)) return Fail();
-    attributes = FILE_ATTRIBUTE_NORMAL;
-  }
+  // With makeWritable the file's attributes become normal: at once where a read-only mark
+  // stands in the way, otherwise only before a save in place, since a new file replaces it.
+  const bool normalize = exists && makeWritable && attributes != FILE_ATTRIBUTE_NORMAL;
+  const bool readOnly = exists && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (normalize && readOnly && !sys::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL))
+    return Fail();
+  if (exists && makeWritable) attributes = FILE_ATTRIBUTE_NORMAL;
   if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
     t_lastError = ERROR_ACCESS_DENIED;
     return false;
@@ -443,6 +559,8 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
   if (kept == 0) kept = FILE_ATTRIBUTE_NORMAL;
   const Outcome outcome = WriteAndRename(target, contents, kept);
   if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
+  if (normalize && !readOnly && !sys::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL))
+    return Fail();
   if (exists) return WriteInPlace(target, contents);
   t_lastError = ERROR_ACCESS_DENIED;
   return false;
