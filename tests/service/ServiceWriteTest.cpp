@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ServiceFixture.h"
+#include "xml/MarkupSTL.h"
 
 namespace {
 
@@ -64,11 +65,13 @@ TEST_F(ServiceWrite, KeepsEveryByteOutsideTheEditedElement) {
 }
 
 TEST_F(ServiceWrite, ItemWithChildElementsIsNotReplaced) {
-  const std::string file = SettingsFile("<Net><Port><x/></Port></Net>\r\n");
+  const std::string file = SettingsFile("<Net><Port><x/></Port><Host>h</Host></Net>\r\n");
   StartWith(std::nullopt, file);
   EXPECT_FALSE(Set("Net", "Port", "80"));
   EXPECT_EQ(Messages(), (Log{{2, "SetChildData() failed!"}}));
   EXPECT_EQ(ReadBytes(UserFile()), file);
+  // The stored document's position is back at the top, so reads find their settings.
+  EXPECT_EQ(Get("Net", "Host"), W("h"));
 }
 
 TEST_F(ServiceWrite, SystemTypeWritesTheSystemFileAndOtherTypesNothing) {
@@ -150,8 +153,13 @@ TEST_F(ServiceWrite, FailedSaveKeepsTheStoredDocumentAndTheFile) {
   fs::create_directory(UserFile());
   host.log.Clear();
   EXPECT_FALSE(Set("Net", "Port", "443"));
-  EXPECT_EQ(Messages(), (Log{{2, "Save() failed !"}}));
+  // A new module is refused the same way.
+  EXPECT_FALSE(Set("Mail", "Server", "m"));
+  EXPECT_EQ(Messages(), (Log{{2, "Save() failed !"}, {2, "Save() failed !"}}));
   EXPECT_EQ(Get("Net", "Port"), W("80"));
+  CMarkupSTL stored;
+  service->GetConfigDoc(1, stored);
+  EXPECT_EQ(stored.GetDoc(), SettingsFile("<Net>\r\n<Port>80</Port>\r\n</Net>\r\n"));
   EXPECT_TRUE(fs::is_directory(UserFile()));
 }
 

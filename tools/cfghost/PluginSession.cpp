@@ -47,7 +47,7 @@ bool CPluginSession::Open(const fs::path& library, IPluginHost& host, std::strin
 }
 
 fs::path DefaultPluginPath() {
-  const fs::path name(WideString(host::kPluginFileName));
+  const fs::path name{WideString(host::kPluginFileName)};
   const fs::path executable = host::ExecutableFile();
   if (executable.empty()) return name;
   const fs::path folder = executable.parent_path();

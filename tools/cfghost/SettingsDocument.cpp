@@ -13,8 +13,6 @@ namespace {
 const char kBadName[] = "NULL == strModuleName || NULL == strItemName!";
 const char kNoFile[] = "System file is empty!";
 const char kNoRoot[] = "FindElem() failed!";
-const char kNoRootOnRead[] = "FindElem(main) failed!";
-const char kSaveFailed[] = "Save() failed !";
 const char kItemHasChildren[] = "SetChildData() failed!";
 const char kRemoveFailed[] = "FindChildElem() failed!";
 const char kCreateFailed[] = "Create file failed!";

@@ -8,9 +8,9 @@
 #include "os/Os.h"
 #include "win32/ModuleDirectory.h"
 #include "win32/ServiceMessages.h"
+#include "win32/SettingName.h"
 #include "win32/SettingsFormat.h"
 #include "win32/TextConversion.h"
-#include "xml/XmlName.h"
 #include "xml/XmlText.h"
 
 #define LOG(level, message) WriteLog(level, __LINE__, message)
@@ -21,13 +21,11 @@ CConfigFileServiceImpl* g_pService = nullptr;
 
 const char kLogModule[] = "ConfigFileService";
 const char kSourcePath[] = "src\\ConfigFilePlugin\\win32\\ConfigFileServiceImpl.cpp";
+// Room on the stack for the text of a read, in bytes and in units; a value written through the
+// service takes at most three bytes for each of its kMaxValueUnits units.
+const size_t kReadBufferBytes = 1024;
 
 bool IsNullOrEmpty(const WideChar* text) { return text == nullptr || *text == 0; }
-
-// A name goes into a document as an element name, so it must be short enough and an XML name.
-bool IsAcceptableName(const std::string& name) {
-  return name.size() <= kMaxNameBytes && xml::IsName(name.c_str());
-}
 
 // A file handle of the preparation, closed on every way out.
 class PreparedFile {
@@ -62,8 +60,10 @@ CConfigFileServiceImpl* CConfigFileServiceImpl::GetInstance() {
 }
 
 CConfigFileServiceImpl::CConfigFileServiceImpl()
-    : m_bSysFileInited(false), m_bUserFileInited(false), m_pHost(nullptr), m_bConstructing(true) {
-  m_lock.Create();
+    : m_bSysFileInited(false),
+      m_bUserFileInited(false),
+      m_pHost(nullptr),
+      m_bConstructing(true) {
   const WideString directory = GetModuleDirectory();
   m_strSysFilePath = directory + kSysFileName;
   m_strUserFilePath = directory + kUserFolderName + os::kPathSeparator + kUserFileName;
@@ -78,7 +78,7 @@ CConfigFileServiceImpl::~CConfigFileServiceImpl() {
 }
 
 void CConfigFileServiceImpl::SetHost(IPluginHost* host) {
-  CAutoLock guard(&m_lock);
+  const CServiceLockGuard guard(m_lock, Access::Write);
   m_pHost = host;
   if (host == nullptr || m_heldMessages.empty()) return;
   std::vector<HeldMessage> held;
@@ -115,6 +115,35 @@ CMarkupSTL& CConfigFileServiceImpl::DiskDocument(int32_t type) {
   return type == kSysDocument ? m_sysDiskDoc : m_userDiskDoc;
 }
 
+const std::string& CConfigFileServiceImpl::DiskText(int32_t type) const {
+  const CMarkupSTL& disk = type == kSysDocument ? m_sysDiskDoc : m_userDiskDoc;
+  if (!disk.GetDoc().empty()) return disk.GetDoc();
+  return (type == kSysDocument ? m_sysDoc : m_userDoc).GetDoc();
+}
+
+void CConfigFileServiceImpl::StoreFileDocument(int32_t type, const CMarkupSTL& doc) {
+  Document(type) = doc;
+  DiskDocument(type) = CMarkupSTL();
+}
+
+// The file's text stays known through the document that holds it; an earlier one kept is
+// already the file's.
+void CConfigFileServiceImpl::KeepDiskText(int32_t type) {
+  if (DiskDocument(type).GetDoc().empty()) DiskDocument(type) = Document(type);
+}
+
+template <typename Result, typename Body>
+Result CConfigFileServiceImpl::Guarded(Access access, const char* exceptionMessage,
+                                       Result failure, Body body) {
+  try {
+    const CServiceLockGuard guard(m_lock, access);
+    return body();
+  } catch (...) {
+  }
+  LOG(2, exceptionMessage);
+  return failure;
+}
+
 // The log service is looked up afresh for every message; a failure of the logging itself is
 // swallowed, and the operation goes on as if the message had been sent. Messages of the
 // construction wait for the first host object.
@@ -140,8 +169,7 @@ void CConfigFileServiceImpl::WriteLog(int32_t level, int32_t line, const std::st
 // ---- preparing and loading ----
 
 bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t type) {
-  try {
-    CAutoLock guard(&m_lock);
+  return Guarded(Access::Write, msg::kInitSysConfigFileException, false, [&] {
     if (IsNullOrEmpty(path) || std::char_traits<WideChar>::length(path) > kMaxPathChars) {
       LOG(2, msg::kNoFile);
       return false;
@@ -149,9 +177,12 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
     const WideString strPath(path);
     // Another path for a loaded document moves it there.
     const bool bMove = IsLoaded(type) && strPath != StoredPath(type);
+    // A file with content whose stored paths both exist is loaded as it is; the file itself is
+    // looked at first, so that a path already known to exist is not looked up again.
     uint64_t size = 0;
-    const bool bInPlace = os::PathExists(m_strSysFilePath) && os::PathExists(m_strUserFilePath) &&
-                          os::FileSize(strPath, size) && size > 0;
+    const bool bInPlace = os::FileSize(strPath, size) && size > 0 &&
+                          (m_strSysFilePath == strPath || os::PathExists(m_strSysFilePath)) &&
+                          (m_strUserFilePath == strPath || os::PathExists(m_strUserFilePath));
     if (bMove || !bInPlace) {
       if (!PrepareFile(strPath)) return false;
       if (!bMove && type == kSysDocument) m_strSysFilePath = strPath;
@@ -163,10 +194,7 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
       return false;
     }
     return true;
-  } catch (...) {
-  }
-  LOG(2, msg::kInitSysConfigFileException);
-  return false;
+  });
 }
 
 // Makes sure that a file with content is at path: creates its last folder level, and writes
@@ -204,8 +232,7 @@ bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
 }
 
 bool CConfigFileServiceImpl::InitSysFile(const WideChar* path, int32_t type) {
-  try {
-    CAutoLock guard(&m_lock);
+  return Guarded(Access::Write, msg::kInitSysFileException, false, [&] {
     if (type == kSysDocument && m_bSysFileInited) {
       LOG(4, msg::kSysInited);
       return true;
@@ -217,15 +244,11 @@ bool CConfigFileServiceImpl::InitSysFile(const WideChar* path, int32_t type) {
     if (!IsDocumentType(type)) return false;
     CMarkupSTL doc;
     const bool bLoaded = LoadSettingsFile(path != nullptr ? path : WideString(), type, doc);
-    Document(type) = doc;
+    StoreFileDocument(type, doc);
     if (!bLoaded) return false;
-    DiskDocument(type) = doc;
     (type == kSysDocument ? m_bSysFileInited : m_bUserFileInited) = true;
     return true;
-  } catch (...) {
-  }
-  LOG(2, msg::kInitSysFileException);
-  return false;
+  });
 }
 
 // The settings document that the bytes hold, at the top of the document; a text that parses
@@ -246,7 +269,7 @@ bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, int32_t ty
   const os::SettingsFileLock lock(path);
   if (lock.TimedOut()) return false;
   std::string bytes;
-  if (os::ReadWholeFile(path, bytes)) {
+  if (lock.ReadFile(path, bytes)) {
     const ParseResult result = ParseSettings(std::move(bytes), doc);
     if (result == ParseResult::Loaded) return true;
     if (type != kUserDocument || result == ParseResult::OtherRoot) return false;
@@ -291,8 +314,7 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
     return false;
   }
   (type == kSysDocument ? m_strSysFilePath : m_strUserFilePath) = path;
-  Document(type) = doc;
-  DiskDocument(type) = doc;
+  StoreFileDocument(type, doc);
   return true;
 }
 
@@ -308,27 +330,66 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const os::SettingsFileLo
     return false;
   }
   if (!IsLoaded(type)) return true;
+  // Compared in pieces first: the whole text is read only when it changed.
+  bool bUnchanged = false;
   std::string bytes;
-  if (!os::ReadWholeFile(StoredPath(type), bytes)) {
+  if (!lock.FileEquals(StoredPath(type), DiskText(type), bUnchanged) ||
+      (!bUnchanged && !lock.ReadFile(StoredPath(type), bytes))) {
     if (os::LastErrorIsNotFound()) return true;
     LOG(2, saveFailure);
     return false;
   }
-  if (bytes == DiskDocument(type).GetDoc()) return true;
+  if (bUnchanged) return true;
   CMarkupSTL doc;
   if (ParseSettings(std::move(bytes), doc) != ParseResult::Loaded) {
     LOG(2, msg::kFindRootFailed);
     return false;
   }
-  Document(type) = doc;
-  DiskDocument(type) = doc;
+  StoreFileDocument(type, doc);
   LOG(4, type == kSysDocument ? msg::kSysReloaded : msg::kUserReloaded);
   return true;
 }
 
-bool CConfigFileServiceImpl::SaveDocument(int32_t type, const CMarkupSTL& doc, bool makeWritable) {
-  if (!os::ReplaceFileContents(StoredPath(type), doc.GetDoc(), makeWritable)) return false;
-  DiskDocument(type) = doc;
+// Writes the stored document of that type to its file; on success it is at the top, and on
+// disk.
+bool CConfigFileServiceImpl::SaveDocument(int32_t type, bool makeWritable) {
+  if (!os::ReplaceFileContents(StoredPath(type), Document(type).GetDoc(), makeWritable)) {
+    return false;
+  }
+  Document(type).ResetPos();
+  DiskDocument(type) = CMarkupSTL();
+  return true;
+}
+
+// A change of a settings file, under its lock, from what the file holds: made on the stored
+// document in place and saved, or else taken back whole, position included, before its
+// failure is logged, so that no one sees a change that did not reach the file.
+template <typename Change>
+bool CConfigFileServiceImpl::ChangeDocument(int32_t type, bool makeWritable,
+                                            const char* saveFailure, Change change) {
+  const os::SettingsFileLock fileLock(StoredPath(type));
+  if (!SyncWithFile(type, fileLock, saveFailure)) return false;
+  // Other type codes select no document: the change finds no root, as in an empty one.
+  if (!IsDocumentType(type)) {
+    LOG(2, msg::kFindRootFailed);
+    return false;
+  }
+  CMarkupSTL& doc = Document(type);
+  doc.KeepUndo();
+  const char* failure = nullptr;
+  try {
+    failure = change(doc);
+    if (failure == nullptr && !SaveDocument(type, makeWritable)) failure = saveFailure;
+  } catch (...) {
+    doc.Undo();
+    throw;
+  }
+  if (failure != nullptr) {
+    doc.Undo();
+    LOG(2, failure);
+    return false;
+  }
+  doc.DropUndo();
   return true;
 }
 
@@ -337,67 +398,72 @@ bool CConfigFileServiceImpl::SaveDocument(int32_t type, const CMarkupSTL& doc, b
 uint32_t CConfigFileServiceImpl::GetSysSetting(const WideChar* strModuleName,
                                                const WideChar* strItemName, WideChar* strValue,
                                                uint32_t uiLength, int32_t type) {
-  CMarkupSTL doc;
-  uint32_t result = 0;
-  try {
-    CAutoLock guard(&m_lock);
-    if (IsNullOrEmpty(strModuleName) || IsNullOrEmpty(strItemName)) {
-      LOG(2, msg::kBadName);
-      return 0;
-    }
-    const std::string module = WideToMultiByte(strModuleName, kCodePageUtf8);
-    const std::string item = WideToMultiByte(strItemName, kCodePageUtf8);
-    if (!IsAcceptableName(module) || !IsAcceptableName(item)) {
-      LOG(2, msg::kBadName);
-      return 0;
-    }
-    if (HasNoFile(type)) {
-      LOG(2, msg::kNoFile);
-      return 0;
-    }
-    GetConfigDoc(type, doc);
-    if (!doc.FindElem(kRootElement)) {
-      LOG(2, msg::kFindMainFailed);
-      return 0;
-    }
-    if (!doc.IntoElem() || !doc.FindElem(module.c_str())) {
-      LOG(3, msg::ModuleNotFound(module));
-      return 0;
-    }
-    if (!doc.FindChildElem(item.c_str())) {
-      LOG(3, msg::ItemNotFound(module, item));
-      return 0;
-    }
-    const WideString value = MultiByteToWide(doc.GetChildData().c_str(), kCodePageUtf8);
-    result = static_cast<uint32_t>(value.size() + 1);
-    if (uiLength == 0 || strValue == nullptr) return result;
-    if (uiLength < result) {
-      LOG(2, msg::kBufferTooSmall);
-      return 0;
-    }
-    value.copy(strValue, value.size());
-    strValue[value.size()] = 0;
-    return result;
-  } catch (...) {
+  HeldMessage message{0, 0, std::string()};
+  const uint32_t result = Guarded(Access::Read, msg::kGetSysSettingException, 0u, [&] {
+    return ReadSetting(strModuleName, strItemName, strValue, uiLength, type, message);
+  });
+  if (message.level != 0) WriteLog(message.level, message.line, message.text);
+  return result;
+}
+
+// The read under the shared service lock; its message, if any, goes out after the lock is
+// released.
+uint32_t CConfigFileServiceImpl::ReadSetting(const WideChar* strModuleName,
+                                             const WideChar* strItemName, WideChar* strValue,
+                                             uint32_t uiLength, int32_t type,
+                                             HeldMessage& message) {
+  const auto fail = [&message](int32_t level, int32_t line, std::string text) {
+    message = HeldMessage{level, line, std::move(text)};
+    return 0u;
+  };
+  SettingName module;
+  SettingName item;
+  if (!module.Assign(strModuleName) || !item.Assign(strItemName)) {
+    return fail(2, __LINE__, msg::kBadName);
   }
-  LOG(2, msg::kGetSysSettingException);
+  if (HasNoFile(type)) return fail(2, __LINE__, msg::kNoFile);
+  // The stored document is read in place, so that readers share nothing they write.
+  static const CMarkupSTL kNoDocument;
+  const CMarkupSTL& doc = IsDocumentType(type) ? Document(type) : kNoDocument;
+  const char* const path[] = {kRootElement, module.c_str(), item.c_str()};
+  char text[kReadBufferBytes];
+  size_t length = 0;
+  const size_t found = doc.ReadPath(path, 3, text, sizeof text, length);
+  if (found == 0) return fail(2, __LINE__, msg::kFindMainFailed);
+  if (found == 1) return fail(3, __LINE__, msg::ModuleNotFound(module.c_str()));
+  if (found == 2) return fail(3, __LINE__, msg::ItemNotFound(module.c_str(), item.c_str()));
+  // A text longer than the buffers (only a file edited by hand holds one) goes to the heap.
+  std::string longText;
+  const char* bytes = text;
+  if (length > sizeof text) {
+    longText.resize(length);
+    doc.ReadPath(path, 3, &longText[0], length, length);
+    bytes = longText.data();
+  }
+  WideChar units[kReadBufferBytes];
+  WideString longUnits;
+  const WideChar* value = units;
+  size_t size = 0;
+  if (!os::Utf8ToUtf16(bytes, length, units, kReadBufferBytes, size)) {
+    longUnits.resize(size);
+    os::Utf8ToUtf16(bytes, length, &longUnits[0], size, size);
+    value = longUnits.data();
+  }
+  const uint32_t result = static_cast<uint32_t>(size + 1);
+  if (uiLength == 0 || strValue == nullptr) return result;
+  if (uiLength < result) return fail(2, __LINE__, msg::kBufferTooSmall);
+  std::char_traits<WideChar>::copy(strValue, value, size);
+  strValue[size] = 0;
   return result;
 }
 
 bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
                                             const WideChar* strItemName, const WideChar* strValue,
                                             int32_t type) {
-  CMarkupSTL doc;
-  try {
-    CAutoLock guard(&m_lock);
-    if (IsNullOrEmpty(strModuleName) || IsNullOrEmpty(strItemName)) {
-      LOG(2, msg::kBadName);
-      return false;
-    }
-    const std::string module = WideToMultiByte(strModuleName, kCodePageUtf8);
-    const std::string item = WideToMultiByte(strItemName, kCodePageUtf8);
-    const std::string value = WideToMultiByte(strValue, kCodePageUtf8);
-    if (!IsAcceptableName(module) || !IsAcceptableName(item)) {
+  return Guarded(Access::Write, msg::kSetUserSettingException, false, [&] {
+    SettingName module;
+    SettingName item;
+    if (!module.Assign(strModuleName) || !item.Assign(strItemName)) {
       LOG(2, msg::kBadName);
       return false;
     }
@@ -406,7 +472,12 @@ bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
       return false;
     }
     // A value that XML 1.0 cannot hold would leave a file that no XML reader takes.
-    if (std::char_traits<WideChar>::length(strValue) > kMaxValueUnits || !xml::IsXmlText(value)) {
+    if (std::char_traits<WideChar>::length(strValue) > kMaxValueUnits) {
+      LOG(2, msg::kBadName);
+      return false;
+    }
+    const std::string value = WideToMultiByte(strValue, kCodePageUtf8);
+    if (!xml::IsXmlText(value)) {
       LOG(2, msg::kBadName);
       return false;
     }
@@ -414,113 +485,69 @@ bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
       LOG(2, msg::kNoFile);
       return false;
     }
-    const os::SettingsFileLock fileLock(StoredPath(type));
-    if (!SyncWithFile(type, fileLock, msg::kSaveFailed)) return false;
-    GetConfigDoc(type, doc);
-    if (!doc.FindElem(kRootElement)) {
-      LOG(2, msg::kFindRootFailed);
-      return false;
-    }
-    if (doc.FindChildElem(module.c_str())) {
-      if (!doc.IntoElem()) {
-        LOG(2, msg::kIntoFailed);
-        return false;
-      }
-      if (doc.FindChildElem(item.c_str())) {
-        if (!doc.SetChildData(value.c_str())) {
-          LOG(2, msg::kSetChildDataFailed);
-          return false;
-        }
-      } else if (!doc.AddChildElem(item.c_str(), value.c_str())) {
-        LOG(2, msg::kAddChildFailed);
-        return false;
-      }
-    } else if (!doc.AddChildElem(module.c_str()) || !doc.IntoElem() ||
-               !doc.AddChildElem(item.c_str(), value.c_str())) {
-      LOG(2, msg::kAddModuleFailed);
-      return false;
-    }
     // A read-only file is made writable first, and stays so.
-    const bool bSaved = SaveDocument(type, doc, true);
-    doc.ResetPos();
-    if (!bSaved) {
-      LOG(2, msg::kSaveFailed);
-      return false;
-    }
-    SetConfigDoc(type, doc);
-    return true;
-  } catch (...) {
-  }
-  LOG(2, msg::kSetUserSettingException);
-  return false;
+    return ChangeDocument(type, true, msg::kSaveFailed, [&](CMarkupSTL& doc) -> const char* {
+      if (!doc.FindElem(kRootElement)) return msg::kFindRootFailed;
+      if (!doc.FindChildElem(module.c_str())) {
+        const bool bAdded = doc.AddChildElem(module.c_str()) && doc.IntoElem() &&
+                            doc.AddChildElem(item.c_str(), value.c_str());
+        return bAdded ? nullptr : msg::kAddModuleFailed;
+      }
+      if (!doc.IntoElem()) return msg::kIntoFailed;
+      if (doc.FindChildElem(item.c_str())) {
+        return doc.SetChildData(value.c_str()) ? nullptr : msg::kSetChildDataFailed;
+      }
+      return doc.AddChildElem(item.c_str(), value.c_str()) ? nullptr : msg::kAddChildFailed;
+    });
+  });
 }
 
 bool CConfigFileServiceImpl::DelSysSetting(const WideChar* strModuleName,
                                            const WideChar* strItemName, int32_t type) {
-  CMarkupSTL doc;
-  try {
-    CAutoLock guard(&m_lock);
+  return Guarded(Access::Write, msg::kDelSysSettingException, false, [&] {
     if (HasNoFile(type)) {
       LOG(2, msg::kNoFile);
       return false;
     }
-    const std::string module = WideToMultiByte(strModuleName, kCodePageUtf8);
-    const std::string item = WideToMultiByte(strItemName, kCodePageUtf8);
-    if (IsNullOrEmpty(strModuleName) || !IsAcceptableName(module) ||
-        (!item.empty() && !IsAcceptableName(item))) {
+    // Without an item name the whole module goes.
+    SettingName module;
+    SettingName item;
+    if (!module.Assign(strModuleName) ||
+        (!IsNullOrEmpty(strItemName) && !item.Assign(strItemName))) {
       LOG(2, msg::kBadName);
       return false;
     }
-    const os::SettingsFileLock fileLock(StoredPath(type));
-    if (!SyncWithFile(type, fileLock, msg::kFindChildFailed)) return false;
-    GetConfigDoc(type, doc);
-    if (!doc.FindElem(kRootElement)) {
-      LOG(2, msg::kFindRootFailed);
-      return false;
-    }
-    if (!doc.FindChildElem(module.c_str())) {
-      LOG(2, msg::kFindChildFailed);
-      return false;
-    }
-    if (!item.empty()) {
-      doc.IntoElem();
-      if (!doc.FindChildElem(item.c_str())) {
-        LOG(2, msg::kFindChildFailed);
-        return false;
-      }
-    }
     // The removal reaches the stored document too, so that a removed setting is no longer
     // read and the next write does not bring it back.
-    if (!doc.RemoveChildElem() || !SaveDocument(type, doc, false)) {
-      LOG(2, msg::kFindChildFailed);
-      return false;
-    }
-    doc.ResetPos();
-    SetConfigDoc(type, doc);
-    return true;
-  } catch (...) {
-  }
-  LOG(2, msg::kDelSysSettingException);
-  return false;
+    return ChangeDocument(type, false, msg::kFindChildFailed, [&](CMarkupSTL& doc) -> const char* {
+      if (!doc.FindElem(kRootElement)) return msg::kFindRootFailed;
+      if (!doc.FindChildElem(module.c_str())) return msg::kFindChildFailed;
+      if (!item.empty() && (!doc.IntoElem() || !doc.FindChildElem(item.c_str()))) {
+        return msg::kFindChildFailed;
+      }
+      return doc.RemoveChildElem() ? nullptr : msg::kFindChildFailed;
+    });
+  });
 }
 
 // ---- documents and paths ----
 
 void CConfigFileServiceImpl::GetConfigDoc(int32_t type, CMarkupSTL& doc) {
-  CAutoLock guard(&m_lock);
+  const CServiceLockGuard guard(m_lock, Access::Read);
   if (type == kSysDocument) doc = m_sysDoc;
   if (type == kUserDocument) doc = m_userDoc;
 }
 
 void CConfigFileServiceImpl::SetConfigDoc(int32_t type, CMarkupSTL& doc) {
-  CAutoLock guard(&m_lock);
-  if (type == kSysDocument) m_sysDoc = doc;
-  if (type == kUserDocument) m_userDoc = doc;
+  const CServiceLockGuard guard(m_lock, Access::Write);
+  if (!IsDocumentType(type)) return;
+  KeepDiskText(type);
+  Document(type) = doc;
 }
 
 std::string CConfigFileServiceImpl::GetConfigFilePath(int32_t type) {
   try {
-    CAutoLock guard(&m_lock);
+    const CServiceLockGuard guard(m_lock, Access::Read);
     const WideString& path = StoredPath(type);
     if (path.empty()) return std::string();
     return WideToMultiByte(path.c_str(), kCodePageDefault);

@@ -8,14 +8,16 @@
 
 #include "IConfigFileService.h"
 #include "os/Os.h"
-#include "win32/MutexLock.h"
+#include "win32/ServiceLock.h"
 #include "xml/MarkupSTL.h"
 
 class IPluginHost;
 
 // One per process, created by the plug-in's first GetInterface and destroyed with the plug-in.
-// Every operation takes the service lock, which is recursive, so the operations that call
-// others through the interface still work. Every change of a settings file happens under the
+// Every operation takes the service lock: reads share it, changes hold it alone. A change may
+// read and change again from inside itself (a log service that calls back); a read sends its
+// message after it released the lock, so that the log service may call back from there too.
+// Every change of a settings file happens under the
 // settings-file lock between processes (os::LockSettingsFile), starting from what the file
 // holds: a file that another process changed is loaded again first. Reads stay in memory.
 // Nothing is saved at destruction. What happens while the service is made is logged through
@@ -67,6 +69,20 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   // For the system or user type only.
   CMarkupSTL& Document(int32_t type);
   CMarkupSTL& DiskDocument(int32_t type);
+  // The text that the file of that type held when this process last loaded or saved it.
+  const std::string& DiskText(int32_t type) const;
+  // doc, which the file of that type holds, becomes the stored document.
+  void StoreFileDocument(int32_t type, const CMarkupSTL& doc);
+  // The stored document is about to be replaced by one that the file does not hold.
+  void KeepDiskText(int32_t type);
+
+  // The frame of the operations that log: the service lock taken for the access, and an
+  // exception turned into the operation's message and failure result.
+  template <typename Result, typename Body>
+  Result Guarded(Access access, const char* exceptionMessage, Result failure, Body body);
+  uint32_t ReadSetting(const WideChar* strModuleName, const WideChar* strItemName,
+                       WideChar* strValue, uint32_t uiLength, int32_t type,
+                       HeldMessage& message);
 
   static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc);
   bool PrepareFile(const WideString& path);
@@ -74,21 +90,25 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   bool KeepUnloadableFile(const WideString& path);
   bool MoveSettingsFile(const WideString& path, int32_t type);
   bool SyncWithFile(int32_t type, const os::SettingsFileLock& lock, const char* saveFailure);
-  bool SaveDocument(int32_t type, const CMarkupSTL& doc, bool makeWritable);
+  bool SaveDocument(int32_t type, bool makeWritable);
+  // change edits the stored document and returns null, or the message of why it cannot.
+  template <typename Change>
+  bool ChangeDocument(int32_t type, bool makeWritable, const char* saveFailure, Change change);
 
   void WriteLog(int32_t level, int32_t line, const char* message);
   void WriteLog(int32_t level, int32_t line, const std::string& message);
 
   WideString m_strSysFilePath;
   WideString m_strUserFilePath;
-  CMutexLock m_lock;
+  CServiceLock m_lock;
   CMarkupSTL m_sysDoc;
   CMarkupSTL m_userDoc;
   bool m_bSysFileInited;
   bool m_bUserFileInited;
   std::atomic<IPluginHost*> m_pHost;  // also read after the lock is released, to log an exception
   // Each file's text as this process last loaded or saved it, to tell a change by another
-  // process; shares its text with the stored document while they are equal.
+  // process: empty while the stored document is that text (a loaded one never is empty),
+  // or else the document that was.
   CMarkupSTL m_sysDiskDoc;
   CMarkupSTL m_userDiskDoc;
   // Messages of the construction, which runs before any host object is handed over.

@@ -1,0 +1,18 @@
+// Names from the interface, converted and checked.
+#include "win32/SettingName.h"
+
+#include <string>
+
+#include "os/Os.h"
+#include "xml/XmlName.h"
+
+bool SettingName::Assign(const WideChar* name) {
+  size_t size = 0;
+  const bool bConverted =
+      name != nullptr && *name != 0 &&
+      os::Utf16ToUtf8(name, std::char_traits<WideChar>::length(name), m_text, kMaxNameBytes, size);
+  m_text[bConverted ? size : 0] = '\0';
+  m_size = bConverted && xml::ScanName(m_text, m_text + size) == size ? size : 0;
+  m_text[m_size] = '\0';
+  return m_size != 0;
+}
