@@ -18,6 +18,14 @@ benchmark::internal::Benchmark* Register(const BenchDocument& doc, const std::st
       ->Unit(benchmark::kMicrosecond);
 }
 
+// How often the jobs that hang most on the rest of the machine (several threads, the disk) run;
+// the summary takes their median.
+constexpr int kNoisyRepetitions = 5;
+// Marks a job as one of those.
+inline benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* job) {
+  return job->Repetitions(kNoisyRepetitions)->ReportAggregatesOnly(true);
+}
+
 // load: a fresh plug-in's first GetInterface, which loads both settings files, against the
 // peers' parse of the same bytes and a memcpy of them.
 void RegisterLoadBenchmarks(const BenchDocument& doc);

@@ -83,6 +83,6 @@ void RegisterReadBenchmarks(const BenchDocument& doc) {
   Register(doc, "read/tinyxml2-copy", ReadTinyxml2Copy);
   // Wall time, so that items_per_second is the reads of all threads together. tinyxml2 decodes
   // a text on its first read, in place, so its documents take one reader only.
-  Register(doc, "read-threads/ours", ReadOurs)->ThreadRange(1, 8)->UseRealTime();
-  Register(doc, "read-threads/pugixml", ReadPugixml)->ThreadRange(1, 8)->UseRealTime();
+  Repeated(Register(doc, "read-threads/ours", ReadOurs)->ThreadRange(1, 8)->UseRealTime());
+  Repeated(Register(doc, "read-threads/pugixml", ReadPugixml)->ThreadRange(1, 8)->UseRealTime());
 }

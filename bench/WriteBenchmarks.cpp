@@ -102,9 +102,9 @@ void RemoveOurs(benchmark::State& state, const BenchDocument* doc) {
 }  // namespace
 
 void RegisterWriteBenchmarks(const BenchDocument& doc) {
-  Register(doc, "write/ours", WriteOurs);
-  Register(doc, "write/pugixml", WritePugixml);
-  Register(doc, "write/tinyxml2", WriteTinyxml2);
-  Register(doc, "write/limit", WriteLimit);
-  Register(doc, "remove/ours", RemoveOurs)->UseManualTime();
+  Repeated(Register(doc, "write/ours", WriteOurs));
+  Repeated(Register(doc, "write/pugixml", WritePugixml));
+  Repeated(Register(doc, "write/tinyxml2", WriteTinyxml2));
+  Repeated(Register(doc, "write/limit", WriteLimit));
+  Repeated(Register(doc, "remove/ours", RemoveOurs)->UseManualTime());
 }

@@ -29,12 +29,15 @@ TO_MICROSECONDS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def load_runs(path):
-    """{(job, who, label, threads): run} of the runs that did not fail."""
+    """{(job, who, label, threads): run} of the runs that did not fail; of a repeated job, its
+    median."""
     with open(path) as f:
         report = json.load(f)
     runs = {}
     for run in report["benchmarks"]:
-        if run.get("error_occurred") or run.get("run_type") == "aggregate":
+        if run.get("error_occurred"):
+            continue
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
             continue
         job, who, label = run["run_name"].split("/")[:3]
         run["us"] = run["real_time"] * TO_MICROSECONDS[run["time_unit"]]

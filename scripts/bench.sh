@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds settings_bench with the bench preset (Release), runs every benchmark once, and from
+# Builds settings_bench with the bench preset (Release), runs its benchmarks, and from
 # the JSON output prints the ratios per document and the targets and draws the plot:
 # build/bench/bench.json, build/bench/bench.png. Arguments go to the benchmark, for instance
 # --benchmark_filter=/64KiB.

@@ -129,4 +129,32 @@ TEST(MarkupNavigate, EmptyDocumentFindsNothing) {
   EXPECT_EQ(doc.GetChildData(), "");
 }
 
+// Sibling steps skip whole subtrees: small ones are stepped through, large ones searched, and
+// both must land on the next sibling whatever the subtree's size and depth.
+TEST(MarkupNavigate, NextSiblingFollowsSubtreesOfEverySize) {
+  const size_t kItems[] = {0, 1, 2, 62, 63, 64, 65, 66, 200};
+  std::string text = "<r>";
+  std::vector<std::string> modules;
+  for (size_t m = 0; m < sizeof(kItems) / sizeof(kItems[0]); ++m) {
+    // Every other module's items hold an element of their own.
+    const bool nested = m % 2 == 1;
+    modules.push_back("M" + std::to_string(kItems[m]) + (nested ? "n" : ""));
+    text += "<" + modules.back() + ">";
+    for (size_t i = 0; i < kItems[m]; ++i) text += nested ? "<I><V>v</V></I>" : "<I>v</I>";
+    text += "</" + modules.back() + ">\r\n";
+  }
+  text += "</r>";
+  CMarkupSTL doc = Parsed(text);
+  ASSERT_TRUE(doc.FindElem("r"));
+  ASSERT_TRUE(doc.IntoElem());
+  std::vector<std::string> walked;
+  std::vector<size_t> children;
+  while (doc.FindElem()) {
+    walked.push_back(doc.GetTagName());
+    children.push_back(ChildNames(doc, "I").size());
+  }
+  EXPECT_EQ(walked, modules);
+  EXPECT_EQ(children, std::vector<size_t>(std::begin(kItems), std::end(kItems)));
+}
+
 }  // namespace

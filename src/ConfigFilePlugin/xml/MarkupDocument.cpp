@@ -1,6 +1,7 @@
 // Reading the element index, and the edits that splice the text and keep the index true.
 #include "xml/MarkupDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -10,6 +11,9 @@
 
 namespace xml {
 namespace {
+
+// The elements of a subtree that SubtreeEnd steps through before it searches.
+constexpr size_t kSteppedSubtree = 64;
 
 uint32_t Moved(uint32_t offset, size_t removed, size_t added) {
   return static_cast<uint32_t>(offset - removed + added);
@@ -45,10 +49,16 @@ uint32_t MarkupDocument::FirstChild(uint32_t parent) const {
 
 uint32_t MarkupDocument::SubtreeEnd(uint32_t element) const {
   if (!HasChildren(element)) return element + 1;
-  // The descendants start before contentEnd, every later element after it: doubling steps
-  // find a later one, then halving ones the first, in time logarithmic in the subtree.
+  // The descendants start before contentEnd, every later element after it. A small subtree,
+  // such as a module of a few dozen items, is stepped through in order, which is quicker than
+  // searching it; beyond that, doubling steps find a later element, then halving ones the
+  // first, in time logarithmic in the subtree.
   const uint32_t contentEnd = elements[element].contentEnd;
-  size_t inside = element + 1;
+  const size_t stepped = std::min<size_t>(elements.size(), element + kSteppedSubtree);
+  for (size_t next = element + 2; next < stepped; ++next) {
+    if (elements[next].start >= contentEnd) return static_cast<uint32_t>(next);
+  }
+  size_t inside = stepped - 1;
   size_t step = 1;
   size_t outside = inside + step;
   while (outside < elements.size() && elements[outside].start < contentEnd) {
