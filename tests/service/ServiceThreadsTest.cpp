@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "support/LoadedPlugin.h"
@@ -71,6 +72,7 @@ TEST_F(ServiceThreads, ConcurrentWritesReadsAndCopiesStayConsistent) {
 // value that some write wrote, and after a last write of each document its file equals memory.
 TEST_F(ServiceThreads, EveryOperationAtOnceOnBothDocuments) {
   std::atomic<int> failures{0};
+  std::atomic<int> calls{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -95,11 +97,14 @@ TEST_F(ServiceThreads, EveryOperationAtOnceOnBothDocuments) {
         if (i % 8 == 0 &&
             !service->InitSysConfigFile(ToWide(type == 0 ? SysFile() : UserFile()).c_str(), type))
           ++failures;
+        calls += 3 + (i % 4 == 0) + (i % 8 == 0);
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures, 0);
+  std::printf("%d threads x %d rounds: %d service calls on both documents at once\n", kThreads,
+              kWritesPerThread, calls.load());
   for (int32_t type : {0, 1}) {
     ASSERT_TRUE(service->SetUserSetting(CFP_WIDE("Mix"), CFP_WIDE("Last"), CFP_WIDE("v"), type));
     CMarkupSTL doc;
