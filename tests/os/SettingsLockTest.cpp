@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "os/Os.h"
+#include "os/PieceComparison.h"
 #include "support/TestFiles.h"
 
 namespace {

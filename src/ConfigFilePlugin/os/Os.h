@@ -6,7 +6,6 @@
 #define CONFIGFILEPLUGIN_OS_H
 
 #include <cstddef>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -108,12 +107,6 @@ bool ReadLockedFile(FileHandle lock, const WideString& path, std::string& conten
 // was, for ReadLockedFile. False, with the error kept, when the file cannot be read.
 bool LockedFileEquals(FileHandle lock, const WideString& path, const std::string& text,
                       bool& equal);
-// What LockedFileEquals reads at a time: a piece of kComparedPieceBytes, or the whole of a
-// smaller text.
-const size_t kComparedPieceBytes = 64 * 1024;
-inline size_t PieceFor(const std::string& text) {
-  return text.size() < kComparedPieceBytes ? text.size() + 1 : kComparedPieceBytes;
-}
 
 // The settings-file lock for the life of a scope.
 class SettingsFileLock {

@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <thread>
-#include <vector>
 
 #include "os/OsFaults.h"
+#include "os/PieceComparison.h"
+#include "os/Utf8.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
 namespace sys {
@@ -89,7 +89,6 @@ bool IsTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 const char32_t kReplacement = 0xFFFD;
-const char32_t kMalformed = 0xFFFFFFFF;
 
 // File names: UTF-8 where they are, and every other byte b as the lone surrogate U+DC00 + b
 // (0x80 <= b), so that any name survives the way to UTF-16 and back.
@@ -119,29 +118,6 @@ struct Sink {
   }
 };
 
-// The code point of the UTF-8 sequence at text[0] and its length in used, or kMalformed (used 1)
-// when it has no lead byte, too few continuation bytes, is overlong, a surrogate or past
-// U+10FFFF. size is at least 1.
-char32_t DecodeUtf8(const unsigned char* text, size_t size, size_t& used) {
-  const unsigned char lead = text[0];
-  used = 1;
-  if (lead < 0x80) return lead;
-  const size_t length = (lead >> 5) == 0x6    ? 2
-                        : (lead >> 4) == 0xE  ? 3
-                        : (lead >> 3) == 0x1E ? 4
-                                              : 0;
-  if (length == 0 || length > size) return kMalformed;
-  char32_t point = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(text[i])) return kMalformed;
-    point = (point << 6) | (text[i] & 0x3F);
-  }
-  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return kMalformed;
-  used = length;
-  return point;
-}
-
 // UTF-8 to UTF-16. A malformed sequence becomes one U+FFFD, taking with it the continuation
 // bytes that follow a lead byte; with escapes, each of its bytes becomes its escape instead.
 void Utf8ToUtf16Into(const char* text, size_t size, bool escapes, Sink<WideChar>& sink) {
@@ -150,12 +126,14 @@ void Utf8ToUtf16Into(const char* text, size_t size, bool escapes, Sink<WideChar>
   while (p != end) {
     p += sink.PutAsciiRun(p, end);  // most of any settings text
     if (p == end) break;
-    size_t used;
-    char32_t point = DecodeUtf8(p, static_cast<size_t>(end - p), used);
-    if (point == kMalformed && escapes) {
+    char32_t point = 0;
+    size_t used = DecodeUtf8(p, static_cast<size_t>(end - p), point);
+    if (used == 0 && escapes) {
       point = kEscapeBase + *p;
-    } else if (point == kMalformed) {
+      used = 1;
+    } else if (used == 0) {
       point = kReplacement;
+      used = 1;
       if (!IsContinuation(*p) && *p < 0xF8)
         while (p + used != end && IsContinuation(p[used])) ++used;
     }
@@ -170,15 +148,9 @@ void Utf8ToUtf16Into(const char* text, size_t size, bool escapes, Sink<WideChar>
 }
 
 void PutUtf8(char32_t point, Sink<char>& sink) {
-  if (point < 0x80) {
-    sink.Put(static_cast<char>(point));
-    return;
-  }
-  const int length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
-  const unsigned char leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  sink.Put(static_cast<char>(leads[length] | (point >> (6 * (length - 1)))));
-  for (int shift = 6 * (length - 2); shift >= 0; shift -= 6)
-    sink.Put(static_cast<char>(0x80 | ((point >> shift) & 0x3F)));
+  char bytes[4];
+  const size_t length = EncodeUtf8(point, bytes);
+  for (size_t i = 0; i < length; ++i) sink.Put(bytes[i]);
 }
 
 // UTF-16 to UTF-8 with every unpaired surrogate replaced by U+FFFD, as Windows does; with
@@ -469,21 +441,19 @@ bool EqualsText(int fd, const std::string& text, bool& equal) {
   struct stat st;
   if (sys::Fstat(fd, &st) != 0) return Fail();
   if (static_cast<uint64_t>(st.st_size) != text.size()) return true;
-  std::vector<char> piece(PieceFor(text));
-  size_t offset = 0;
-  for (;;) {
-    const ssize_t n = sys::Pread(fd, piece.data(), piece.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail();
-    if (n == 0) break;
-    const size_t got = static_cast<size_t>(n);
-    if (got > text.size() - offset || std::memcmp(piece.data(), &text[offset], got) != 0) {
-      return true;
-    }
-    offset += got;
-  }
-  equal = offset == text.size();
-  return true;
+  off_t at = 0;
+  return ReadsEqual(
+      text,
+      [fd, &at](char* buffer, size_t size) -> long long {
+        for (;;) {
+          const ssize_t n = sys::Pread(fd, buffer, size, at);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) Fail();
+          if (n > 0) at += n;
+          return n;
+        }
+      },
+      equal);
 }
 
 }  // namespace

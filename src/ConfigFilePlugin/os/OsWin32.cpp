@@ -4,12 +4,11 @@
 #include <windows.h>
 
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "os/OsFaults.h"
+#include "os/PieceComparison.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
 namespace sys {
@@ -370,20 +369,15 @@ bool LockedFileEquals(FileHandle, const WideString& path, const std::string& tex
   LARGE_INTEGER size;
   bool ok = sys::GetFileSizeEx(file, &size) || Fail();
   if (ok && static_cast<uint64_t>(size.QuadPart) == text.size()) {
-    std::vector<char> piece(PieceFor(text));
-    for (size_t offset = 0;;) {
-      DWORD n = 0;
-      if (!sys::ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &n)) {
-        ok = Fail();
-        break;
-      }
-      if (n == 0) {
-        equal = offset == text.size();
-        break;
-      }
-      if (n > text.size() - offset || std::memcmp(piece.data(), &text[offset], n) != 0) break;
-      offset += n;
-    }
+    ok = ReadsEqual(
+        text,
+        [file](char* buffer, size_t size) -> long long {
+          DWORD n = 0;
+          if (sys::ReadFile(file, buffer, static_cast<DWORD>(size), &n)) return n;
+          Fail();
+          return -1;
+        },
+        equal);
   }
   sys::CloseHandle(file);
   return ok;

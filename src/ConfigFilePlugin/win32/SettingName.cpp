@@ -11,7 +11,6 @@ bool SettingName::Assign(const WideChar* name) {
   const bool bConverted =
       name != nullptr && *name != 0 &&
       os::Utf16ToUtf8(name, std::char_traits<WideChar>::length(name), m_text, kMaxNameBytes, size);
-  m_text[bConverted ? size : 0] = '\0';
   m_size = bConverted && xml::ScanName(m_text, m_text + size) == size ? size : 0;
   m_text[m_size] = '\0';
   return m_size != 0;

@@ -45,6 +45,11 @@ std::string_view ContentOf(const MarkupDocument* doc, uint32_t element) {
   return doc->Content(element);
 }
 
+std::string DataOf(const MarkupDocument* doc, uint32_t element) {
+  const std::string_view content = ContentOf(doc, element);
+  return xml::ReadText(content.data(), content.size());
+}
+
 // Where the next edit keeps what it replaces: nowhere when nothing is kept, or when Undo goes
 // back to the document held before the first edit.
 xml::Journal* JournalOf(xml::UndoLog* log) {
@@ -210,15 +215,9 @@ std::string CMarkupSTL::GetChildTagName() const {
   return m_iPosChild == kNoElement ? std::string() : m_pDoc->Name(m_iPosChild);
 }
 
-std::string CMarkupSTL::GetData() const {
-  const std::string_view content = ContentOf(m_pDoc, m_iPos);
-  return xml::ReadText(content.data(), content.size());
-}
+std::string CMarkupSTL::GetData() const { return DataOf(m_pDoc, m_iPos); }
 
-std::string CMarkupSTL::GetChildData() const {
-  const std::string_view content = ContentOf(m_pDoc, m_iPosChild);
-  return xml::ReadText(content.data(), content.size());
-}
+std::string CMarkupSTL::GetChildData() const { return DataOf(m_pDoc, m_iPosChild); }
 
 size_t CMarkupSTL::ReadPath(const char* const* names, size_t count, char* buffer, size_t size,
                             size_t& length) const {

@@ -37,10 +37,6 @@ uint32_t Hash(uint32_t seed, std::string_view name) {
 // Marks the entry of a removed element until it is erased; no element has this index.
 constexpr uint32_t kRemovedElement = kNoElement - 1;
 
-bool Named(const MarkupDocument& doc, uint32_t element, std::string_view name) {
-  return doc.NameIs(element, name.data(), name.size());
-}
-
 }  // namespace
 
 size_t NameIndex::Next(size_t slot) const { return slot + 1 == m_slots.size() ? 0 : slot + 1; }
@@ -86,33 +82,30 @@ bool NameIndex::Covers(uint32_t parent) const {
   return std::binary_search(m_parents.begin(), m_parents.end(), parent);
 }
 
-uint32_t NameIndex::Find(const MarkupDocument& doc, uint32_t parent, const char* name,
-                         size_t nameSize) const {
-  const uint32_t hash = Hash(ParentSeed(doc, parent), std::string_view(name, nameSize));
+size_t NameIndex::Probe(const MarkupDocument& doc, uint32_t hash, uint32_t parent,
+                        std::string_view name) const {
   for (size_t i = Slot(hash);; i = Next(i)) {
     const Entry entry = m_slots[i];
-    if (entry.element == kNoElement) return kNoElement;
-    if (entry.hash == hash && doc.elements[entry.element].parent == parent &&
-        Named(doc, entry.element, std::string_view(name, nameSize))) {
-      return entry.element;
+    if (entry.element == kNoElement ||
+        (entry.hash == hash && doc.elements[entry.element].parent == parent &&
+         doc.NameIs(entry.element, name.data(), name.size()))) {
+      return i;
     }
   }
 }
 
+uint32_t NameIndex::Find(const MarkupDocument& doc, uint32_t parent, const char* name,
+                         size_t nameSize) const {
+  const std::string_view wanted(name, nameSize);
+  return m_slots[Probe(doc, Hash(ParentSeed(doc, parent), wanted), parent, wanted)].element;
+}
+
 void NameIndex::Insert(const MarkupDocument& doc, Entry child) {
-  const uint32_t parent = doc.elements[child.element].parent;
-  for (size_t i = Slot(child.hash);; i = Next(i)) {
-    const Entry entry = m_slots[i];
-    if (entry.element == kNoElement) {
-      m_slots[i] = child;
-      ++m_count;
-      return;
-    }
-    if (entry.hash == child.hash && doc.elements[entry.element].parent == parent &&
-        Named(doc, entry.element, doc.NameView(child.element))) {
-      return;
-    }
-  }
+  Entry& slot = m_slots[Probe(doc, child.hash, doc.elements[child.element].parent,
+                              doc.NameView(child.element))];
+  if (slot.element != kNoElement) return;
+  slot = child;
+  ++m_count;
 }
 
 void NameIndex::Added(const MarkupDocument& doc, uint32_t child) {
@@ -150,8 +143,8 @@ void NameIndex::TakeIn(const MarkupDocument& doc, uint32_t child) {
   Refill(doc);
 }
 
-void NameIndex::Removed(const MarkupDocument& doc, uint32_t first, uint32_t last,
-                        uint32_t parent, std::string_view name) {
+void NameIndex::Removed(const MarkupDocument& doc, uint32_t first, uint32_t last, uint32_t parent,
+                        std::string_view name) {
   if (m_parents.empty()) return;
   const uint32_t count = last - first;
   size_t kept = 0;
@@ -185,8 +178,8 @@ void NameIndex::Removed(const MarkupDocument& doc, uint32_t first, uint32_t last
   if (!bLostFirst) return;
   // The removed child was the first of its name: the next one of that name, which followed
   // it, is the first now.
-  uint32_t c = first < doc.elements.size() && doc.elements[first].parent == parent ? first
-                                                                                  : kNoElement;
+  uint32_t c =
+      first < doc.elements.size() && doc.elements[first].parent == parent ? first : kNoElement;
   for (; c != kNoElement; c = doc.NextSibling(c)) {
     if (doc.NameIs(c, name.data(), name.size())) {
       Insert(doc, Entry{c, lostHash});

@@ -52,6 +52,10 @@ class NameIndex {
     uint32_t hash;
   };
 
+  // The slot of the entry of parent's child named name, whose hash is hash, or else the empty
+  // slot where its probe ends.
+  size_t Probe(const MarkupDocument& doc, uint32_t hash, uint32_t parent,
+               std::string_view name) const;
   // Takes child in unless its parent has an earlier child of its name.
   void Insert(const MarkupDocument& doc, Entry child);
   // Empties a slot and moves up the entries after it that belong before it, so that every

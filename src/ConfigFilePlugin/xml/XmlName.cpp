@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "os/Utf8.h"
+
 namespace xml {
 namespace {
 
@@ -39,29 +41,6 @@ bool IsNameCodePoint(uint32_t c) {
          (c >= 0x203F && c <= 0x2040);
 }
 
-// Decodes one well-formed UTF-8 sequence of two to four bytes; returns its length, or 0 when
-// the bytes are no such sequence (overlong forms and surrogates included).
-size_t DecodeMultiByte(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
-  size_t length;
-  uint32_t min;
-  if ((p[0] & 0xE0) == 0xC0) {
-    length = 2, min = 0x80, cp = p[0] & 0x1Fu;
-  } else if ((p[0] & 0xF0) == 0xE0) {
-    length = 3, min = 0x800, cp = p[0] & 0x0Fu;
-  } else if ((p[0] & 0xF8) == 0xF0) {
-    length = 4, min = 0x10000, cp = p[0] & 0x07u;
-  } else {
-    return 0;
-  }
-  if (static_cast<size_t>(end - p) < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
-
 }  // namespace
 
 size_t ScanName(const char* begin, const char* end) {
@@ -74,8 +53,8 @@ size_t ScanName(const char* begin, const char* end) {
     uint8_t cls = kOther;
     while (p < last && ((cls = kTable.cls[*p]) & kNameChar) != 0) ++p;
     if (p == last || cls != kMultiByte) break;
-    uint32_t cp = 0;
-    const size_t length = DecodeMultiByte(p, last, cp);
+    char32_t cp = 0;
+    const size_t length = os::DecodeUtf8(p, static_cast<size_t>(last - p), cp);
     if (length == 0 || !(p == first ? IsNameStartCodePoint(cp) : IsNameCodePoint(cp))) break;
     p += length;
   }
@@ -87,6 +66,5 @@ bool IsName(const char* text) {
   const size_t length = std::strlen(text);
   return length != 0 && ScanName(text, text + length) == length;
 }
-
 
 }  // namespace xml

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "os/Utf8.h"
 #include "xml/XmlName.h"
 
 namespace xml {
@@ -34,27 +35,7 @@ class Output {
 
 void PutUtf8(uint32_t cp, Output& out) {
   char bytes[4];
-  size_t length;
-  if (cp < 0x80) {
-    bytes[0] = static_cast<char>(cp);
-    length = 1;
-  } else if (cp < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 2;
-  } else if (cp < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 4;
-  }
-  out.Put(bytes, length);
+  out.Put(bytes, os::EncodeUtf8(cp, bytes));
 }
 
 int DigitValue(char c, bool hex) {
