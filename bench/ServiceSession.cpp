@@ -22,8 +22,8 @@ QuietHost g_host;
 
 PFN_CreatePlugin CreatePluginExport() {
   static const PFN_CreatePlugin create = [] {
-    const host::LibraryHandle module =
-        host::OpenLibrary(host::ExecutableFile().parent_path() / WideString(host::kPluginFileName));
+    const host::LibraryHandle module = host::OpenLibrary(std::filesystem::path(ExecutableFolder()) /
+                                                         WideString(host::kPluginFileName));
     return module != nullptr
                ? reinterpret_cast<PFN_CreatePlugin>(host::FindSymbol(module, "CreatePlugin"))
                : nullptr;

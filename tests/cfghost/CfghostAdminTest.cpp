@@ -45,22 +45,11 @@ const std::string kTrickyJson =
     "\"Empty\":\"\"},\"app.ui\":{\"font.size\":\"\xC3\xA9\xE4\xB8\xAD <&>\",\"x:long\":\"" +
     kLongValue + "\"}}\n";
 
-// The file at path through --file, for the user document unless told otherwise.
-HostRun RunOn(const HostFolder& host, const fs::path& file, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"--file", file.u8string()});
-  return host.Run(arguments);
-}
-
 class CfghostAdmin : public ::testing::Test {
  protected:
   // A settings file outside cfghost's folder.
   fs::path Elsewhere(const std::string& name) const {
     return host.App().parent_path() / "etc" / name;
-  }
-  fs::path Input(const std::string& name, const std::string& bytes) const {
-    const fs::path path = host.App().parent_path() / name;
-    WriteBytes(path, bytes);
-    return path;
   }
 
   HostFolder host;
@@ -72,11 +61,11 @@ TEST_F(CfghostAdmin, FileOptionWorksOnThatFileAlone) {
   for (const char* type : {"--user", "--system"}) {
     SCOPED_TRACE(type);
     const fs::path file = Elsewhere(std::string("Settings") + type + ".xml");
-    EXPECT_EQ(RunOn(host, file, {type, "path"}).out, file.u8string() + "\n");
+    EXPECT_EQ(host.RunOn(file, {type, "path"}).out, file.u8string() + "\n");
     EXPECT_EQ(ReadBytes(file), kDefaultFileBytes);  // its last folder and the file are made
-    ASSERT_EQ(RunOn(host, file, {type, "set", "Net", "Port", "8080"}).exitCode, 0);
+    ASSERT_EQ(host.RunOn(file, {type, "set", "Net", "Port", "8080"}).exitCode, 0);
     EXPECT_EQ(ReadBytes(file), SettingsFile("<Net>\r\n<Port>8080</Port>\r\n</Net>\r\n"));
-    const HostRun get = RunOn(host, file, {"get", type, "Net", "Port"});
+    const HostRun get = host.RunOn(file, {"get", type, "Net", "Port"});
     EXPECT_EQ(get.exitCode, 0) << get.err;
     EXPECT_EQ(get.out, "8080\n");
     // The same file loaded by init, the old form, and nothing set beside cfghost.
@@ -89,11 +78,11 @@ TEST_F(CfghostAdmin, FileOptionWorksOnThatFileAlone) {
 
 TEST_F(CfghostAdmin, EveryExitCodeNamesTheFileAndTheReason) {
   const fs::path file = Elsewhere("UserSetting.xml");
-  ASSERT_EQ(RunOn(host, file, {"set", "Net", "Port", "80"}).exitCode, 0);
-  const fs::path otherRoot = Input("Other.xml", "<config><Net/></config>");
-  const fs::path garbage = Input("Garbage.xml", "not xml");
-  const fs::path readOnly = Input("ReadOnly.xml", kDefaultFileBytes);
-  ASSERT_EQ(RunOn(host, readOnly, {"set", "Net", "Port", "80"}).exitCode, 0);
+  ASSERT_EQ(host.RunOn(file, {"set", "Net", "Port", "80"}).exitCode, 0);
+  const fs::path otherRoot = host.WriteBeside("Other.xml", "<config><Net/></config>");
+  const fs::path garbage = host.WriteBeside("Garbage.xml", "not xml");
+  const fs::path readOnly = host.WriteBeside("ReadOnly.xml", kDefaultFileBytes);
+  ASSERT_EQ(host.RunOn(readOnly, {"set", "Net", "Port", "80"}).exitCode, 0);
   MakeReadOnly(readOnly);
   const fs::path noFolder = host.App() / "no" / "such" / "UserSetting.xml";
   const std::string name = file.u8string();
@@ -150,29 +139,29 @@ TEST_F(CfghostAdmin, EveryExitCodeNamesTheFileAndTheReason) {
 }
 
 TEST_F(CfghostAdmin, DumpEscapesEveryValueInEachFormat) {
-  const fs::path file = Input("Tricky.xml", SettingsFile(kTrickyBody));
-  const HostRun lines = RunOn(host, file, {"dump"});
+  const fs::path file = host.WriteBeside("Tricky.xml", SettingsFile(kTrickyBody));
+  const HostRun lines = host.RunOn(file, {"dump"});
   EXPECT_EQ(lines.exitCode, 0) << lines.err;
   EXPECT_EQ(lines.out, kTrickyDump);
-  EXPECT_EQ(RunOn(host, file, {"dump", "-z"}).out, kTrickyRecords);
-  EXPECT_EQ(RunOn(host, file, {"dump", "--format=json"}).out, kTrickyJson);
+  EXPECT_EQ(host.RunOn(file, {"dump", "-z"}).out, kTrickyRecords);
+  EXPECT_EQ(host.RunOn(file, {"dump", "--format=json"}).out, kTrickyJson);
   // get prints the value as it is; list escapes as dump does.
-  EXPECT_EQ(RunOn(host, file, {"get", "-z", "Net", "Banner"}).out,
+  EXPECT_EQ(host.RunOn(file, {"get", "-z", "Net", "Banner"}).out,
             std::string("line 1\nline 2\r\tend") + '\0');
-  EXPECT_EQ(RunOn(host, file, {"get", "--format", "json", "Net", "Query"}).out,
+  EXPECT_EQ(host.RunOn(file, {"get", "--format", "json", "Net", "Query"}).out,
             "\"a=b\\\\c \\\"d\\\" 'e'\"\n");
-  EXPECT_EQ(RunOn(host, file, {"list", "Net"}).out,
+  EXPECT_EQ(host.RunOn(file, {"list", "Net"}).out,
             "Banner=line 1\\nline 2\\r\\tend\nQuery=a=b\\\\c \"d\" 'e'\nEmpty=\n");
-  EXPECT_EQ(RunOn(host, file, {"list", "-z"}).out, std::string("Net") + '\0' + "app.ui" + '\0');
-  EXPECT_EQ(RunOn(host, file, {"list", "--format=json"}).out, "[\"Net\",\"app.ui\"]\n");
-  EXPECT_EQ(RunOn(host, file, {"list", "--format=json", "Net"}).out,
+  EXPECT_EQ(host.RunOn(file, {"list", "-z"}).out, std::string("Net") + '\0' + "app.ui" + '\0');
+  EXPECT_EQ(host.RunOn(file, {"list", "--format=json"}).out, "[\"Net\",\"app.ui\"]\n");
+  EXPECT_EQ(host.RunOn(file, {"list", "--format=json", "Net"}).out,
             "{\"Banner\":\"line 1\\nline 2\\r\\tend\",\"Query\":\"a=b\\\\c \\\"d\\\" 'e'\","
             "\"Empty\":\"\"}\n");
 }
 
 // Each form that dump and show print, loaded into a fresh file, gives the same settings.
 TEST_F(CfghostAdmin, LoadReadsBackWhatDumpAndShowPrint) {
-  const fs::path source = Input("Tricky.xml", SettingsFile(kTrickyBody));
+  const fs::path source = host.WriteBeside("Tricky.xml", SettingsFile(kTrickyBody));
   struct Form {
     const char* name;
     std::vector<std::string> dumpOptions;  // empty: show
@@ -186,30 +175,30 @@ TEST_F(CfghostAdmin, LoadReadsBackWhatDumpAndShowPrint) {
   };
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
-    const fs::path input =
-        Input(std::string("input-") + form.name, RunOn(host, source, form.dumpOptions).out);
+    const fs::path input = host.WriteBeside(std::string("input-") + form.name,
+                                            host.RunOn(source, form.dumpOptions).out);
     const fs::path target = Elsewhere(std::string("Loaded-") + form.name + ".xml");
-    ASSERT_EQ(RunOn(host, target, {"set", "Kept", "Item", "old"}).exitCode, 0);
+    ASSERT_EQ(host.RunOn(target, {"set", "Kept", "Item", "old"}).exitCode, 0);
     std::vector<std::string> load = {"load"};
     load.insert(load.end(), form.loadOptions.begin(), form.loadOptions.end());
     load.push_back(input.u8string());
-    const HostRun run = RunOn(host, target, load);
+    const HostRun run = host.RunOn(target, load);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // Merged: what was there stays, first.
-    EXPECT_EQ(RunOn(host, target, {"dump"}).out, "Kept.Item=old\n" + kTrickyDump);
-    EXPECT_EQ(RunOn(host, target, {"get", "-z", "app.ui", "x:long"}).out, kLongValue + '\0');
+    EXPECT_EQ(host.RunOn(target, {"dump"}).out, "Kept.Item=old\n" + kTrickyDump);
+    EXPECT_EQ(host.RunOn(target, {"get", "-z", "app.ui", "x:long"}).out, kLongValue + '\0');
   }
 }
 
 TEST_F(CfghostAdmin, ReplaceWritesTheNewDocumentOnce) {
   const fs::path file = Elsewhere("Replaced.xml");
-  ASSERT_EQ(RunOn(host, file, {"set", "Old", "Item", "1"}).exitCode, 0);
-  ASSERT_EQ(RunOn(host, file, {"set", "Net", "Port", "80"}).exitCode, 0);
+  ASSERT_EQ(host.RunOn(file, {"set", "Old", "Item", "1"}).exitCode, 0);
+  ASSERT_EQ(host.RunOn(file, {"set", "Net", "Port", "80"}).exitCode, 0);
 
   // Lines: the modules are replaced, in the input's order; a repeated item takes the last value.
   const fs::path lines =
-      Input("replace.txt", "Net.Host=example\r\nUi.Theme=dark\nNet.Host=b\\tc\n");
-  const HostRun replaced = RunOn(host, file, {"load", "--replace", lines.u8string()});
+      host.WriteBeside("replace.txt", "Net.Host=example\r\nUi.Theme=dark\nNet.Host=b\\tc\n");
+  const HostRun replaced = host.RunOn(file, {"load", "--replace", lines.u8string()});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_EQ(ReadBytes(file), SettingsFile("<Net>\r\n<Host>b\tc</Host>\r\n</Net>\r\n"
                                           "<Ui>\r\n<Theme>dark</Theme>\r\n</Ui>\r\n"));
@@ -217,9 +206,9 @@ TEST_F(CfghostAdmin, ReplaceWritesTheNewDocumentOnce) {
   // A refused setting anywhere: nothing is replaced.
   const std::string before = ReadBytes(file);
   const fs::path refused =
-      Input("refused.json", "{\"A\":{\"x\":\"1\"},\"B\":{\"bad name\":\"2\"}}");
+      host.WriteBeside("refused.json", "{\"A\":{\"x\":\"1\"},\"B\":{\"bad name\":\"2\"}}");
   const HostRun refusal =
-      RunOn(host, file, {"load", "--replace", "--format=json", refused.u8string()});
+      host.RunOn(file, {"load", "--replace", "--format=json", refused.u8string()});
   EXPECT_EQ(refusal.exitCode, 2);
   EXPECT_EQ(refusal.err.rfind("cfghost: the item name \"bad name\" is no XML name: ", 0), 0u)
       << refusal.err;
@@ -230,14 +219,15 @@ TEST_F(CfghostAdmin, ReplaceWritesTheNewDocumentOnce) {
   const std::string xml =
       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- kept -->\n"
       "<vexadoc>\n  <Db><Url>x</Url></Db>\n</vexadoc>\n";
-  const HostRun fromXml =
-      RunOn(host, file, {"load", "--replace", "--xml", Input("replace.xml", xml).u8string()});
+  const HostRun fromXml = host.RunOn(
+      file, {"load", "--replace", "--xml", host.WriteBeside("replace.xml", xml).u8string()});
   EXPECT_EQ(fromXml.exitCode, 0) << fromXml.err;
   EXPECT_EQ(ReadBytes(file), xml);
-  EXPECT_EQ(RunOn(host, file, {"get", "Db", "Url"}).out, "x\n");
+  EXPECT_EQ(host.RunOn(file, {"get", "Db", "Url"}).out, "x\n");
 
   // No settings at all: the declaration stays, the modules go.
-  const HostRun empty = RunOn(host, file, {"load", "--replace", Input("empty.txt", "").u8string()});
+  const HostRun empty =
+      host.RunOn(file, {"load", "--replace", host.WriteBeside("empty.txt", "").u8string()});
   EXPECT_EQ(empty.exitCode, 0) << empty.err;
   EXPECT_EQ(ReadBytes(file),
             "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -246,7 +236,7 @@ TEST_F(CfghostAdmin, ReplaceWritesTheNewDocumentOnce) {
 
 TEST_F(CfghostAdmin, MalformedInputIsRefusedWithItsPlace) {
   const fs::path file = Elsewhere("Target.xml");
-  ASSERT_EQ(RunOn(host, file, {"set", "Net", "Port", "80"}).exitCode, 0);
+  ASSERT_EQ(host.RunOn(file, {"set", "Net", "Port", "80"}).exitCode, 0);
   const std::string before = ReadBytes(file);
   struct Case {
     const char* option;  // the input's form; "" for lines
@@ -267,10 +257,10 @@ TEST_F(CfghostAdmin, MalformedInputIsRefusedWithItsPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    const fs::path input = Input("input.txt", c.bytes);
+    const fs::path input = host.WriteBeside("input.txt", c.bytes);
     std::vector<std::string> arguments = {"load", input.u8string()};
     if (*c.option != '\0') arguments.push_back(c.option);
-    const HostRun run = RunOn(host, file, arguments);
+    const HostRun run = host.RunOn(file, arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "cfghost: " + input.u8string() + ": " + c.reason + "\n");
     EXPECT_EQ(ReadBytes(file), before);
@@ -280,8 +270,8 @@ TEST_F(CfghostAdmin, MalformedInputIsRefusedWithItsPlace) {
 // A merge writes setting by setting and stops at the first refusal.
 TEST_F(CfghostAdmin, MergeStopsAtTheFirstRefusedSetting) {
   const fs::path file = Elsewhere("Target.xml");
-  const fs::path input = Input("merge.txt", "A.x=1\nB.-y=2\nC.z=3\n");
-  const HostRun run = RunOn(host, file, {"load", input.u8string()});
+  const fs::path input = host.WriteBeside("merge.txt", "A.x=1\nB.-y=2\nC.z=3\n");
+  const HostRun run = host.RunOn(file, {"load", input.u8string()});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err.rfind("cfghost: the item name \"-y\" is no XML name: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find(" (1 of 3 settings loaded before)\n"), std::string::npos) << run.err;

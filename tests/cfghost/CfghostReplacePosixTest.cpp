@@ -15,17 +15,15 @@
 TEST(CfghostReplace, ChangeOfAnotherProcessMeanwhileIsKeptAndNothingIsReplaced) {
   HostFolder host;
   const fs::path file = host.App().parent_path() / "Shared.xml";
-  ASSERT_EQ(host.Run({"--file", file.u8string(), "set", "A", "x", "1"}).exitCode, 0);
+  ASSERT_EQ(host.RunOn(file, {"set", "A", "x", "1"}).exitCode, 0);
   const fs::path pipe = host.App().parent_path() / "input";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
   HostRun replace{};
-  std::thread runner([&] {
-    replace = host.Run({"--file", file.u8string(), "load", "--replace", pipe.u8string()});
-  });
+  std::thread runner([&] { replace = host.RunOn(file, {"load", "--replace", pipe.u8string()}); });
   {
     std::ofstream input(pipe);  // opens once cfghost opens its end
-    EXPECT_EQ(host.Run({"--file", file.u8string(), "set", "Other", "y", "2"}).exitCode, 0);
+    EXPECT_EQ(host.RunOn(file, {"set", "Other", "y", "2"}).exitCode, 0);
     input << "B.z=3\n";
   }
   runner.join();

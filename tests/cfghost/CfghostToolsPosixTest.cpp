@@ -7,16 +7,6 @@ namespace {
 
 class CfghostTools : public ::testing::Test {
  protected:
-  fs::path Write(const std::string& name, const std::string& bytes) const {
-    const fs::path path = host.App().parent_path() / name;
-    WriteBytes(path, bytes);
-    return path;
-  }
-  HostRun RunOn(const fs::path& file, std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"--file", file.u8string()});
-    return host.Run(arguments);
-  }
-
   HostFolder host;
 };
 
@@ -33,29 +23,33 @@ TEST_F(CfghostTools, JqReadsTheJsonOutput) {
   std::string records;
   for (size_t i = 0; i < values.size(); ++i)
     records += (i < 3 ? "Net" : "app\\.ui") + (".i" + std::to_string(i)) + "=" + values[i] + '\0';
-  ASSERT_EQ(RunOn(file, {"load", "-z", Write("input", records).u8string()}).exitCode, 0);
+  ASSERT_EQ(
+      host.RunOn(file, {"load", "-z", host.WriteBeside("input", records).u8string()}).exitCode, 0);
 
   // Every value of every module, each followed by a zero byte.
-  const fs::path filter = Write("values.jq", ".[] | .[] | (., \"\\u0000\")");
+  const fs::path filter = host.WriteBeside("values.jq", ".[] | .[] | (., \"\\u0000\")");
   std::string expected;
   for (const std::string& value : values) expected += value + '\0';
-  const fs::path dump = Write("dump.json", RunOn(file, {"dump", "--format=json"}).out);
+  const fs::path dump =
+      host.WriteBeside("dump.json", host.RunOn(file, {"dump", "--format=json"}).out);
   const HostRun all =
       RunProgram("jq", {"-j", "-f", filter.u8string(), dump.u8string()}, host.App());
   EXPECT_EQ(all.exitCode, 0) << all.err;
   EXPECT_EQ(all.out, expected);
 
-  const fs::path items = Write("items.json", RunOn(file, {"list", "Net", "--format=json"}).out);
+  const fs::path items =
+      host.WriteBeside("items.json", host.RunOn(file, {"list", "Net", "--format=json"}).out);
   const HostRun net =
       RunProgram("jq", {"-j", "-f", filter.u8string(), "--slurp", items.u8string()}, host.App());
   EXPECT_EQ(net.exitCode, 0) << net.err;
   EXPECT_EQ(net.out, values[0] + '\0' + values[1] + '\0' + values[2] + '\0');
 
   const fs::path value =
-      Write("value.json", RunOn(file, {"get", "--format=json", "Net", "i1"}).out);
+      host.WriteBeside("value.json", host.RunOn(file, {"get", "--format=json", "Net", "i1"}).out);
   const HostRun one = RunProgram("jq", {"-j", ".", value.u8string()}, host.App());
   EXPECT_EQ(one.out, values[1]);
-  const fs::path names = Write("names.json", RunOn(file, {"list", "--format=json"}).out);
+  const fs::path names =
+      host.WriteBeside("names.json", host.RunOn(file, {"list", "--format=json"}).out);
   const HostRun modules = RunProgram("jq", {"-j", ".[0], .[1]", names.u8string()}, host.App());
   EXPECT_EQ(modules.out, "Netapp.ui");
 }
@@ -66,19 +60,20 @@ TEST_F(CfghostTools, BashCompletesCommandsOptionsAndNamesFromTheFile) {
   const fs::path file = host.App().parent_path() / "Settings.xml";
   const fs::path system = host.App().parent_path() / "System.xml";
   ASSERT_EQ(
-      RunOn(file,
-            {"load",
-             Write("input", "Net.Port=1\nNet.Host=h\nNetwork.Mode=m\nUi.Theme=t\n").u8string()})
+      host.RunOn(file,
+                 {"load",
+                  host.WriteBeside("input", "Net.Port=1\nNet.Host=h\nNetwork.Mode=m\nUi.Theme=t\n")
+                      .u8string()})
           .exitCode,
       0);
-  ASSERT_EQ(RunOn(system, {"--system", "set", "Sys", "Level", "2"}).exitCode, 0);
-  const fs::path script = Write("complete.sh",
-                                "source \"$1\"\n"
-                                "shift\n"
-                                "COMP_WORDS=(\"$@\")\n"
-                                "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-                                "_cfghost\n"
-                                "printf '[%s]' \"${COMPREPLY[@]}\"\n");
+  ASSERT_EQ(host.RunOn(system, {"--system", "set", "Sys", "Level", "2"}).exitCode, 0);
+  const fs::path script = host.WriteBeside("complete.sh",
+                                           "source \"$1\"\n"
+                                           "shift\n"
+                                           "COMP_WORDS=(\"$@\")\n"
+                                           "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                           "_cfghost\n"
+                                           "printf '[%s]' \"${COMPREPLY[@]}\"\n");
   const std::string cfghost = (host.App() / "cfghost").u8string();
   struct Case {
     std::vector<std::string> words;  // after the program's name; the last is completed

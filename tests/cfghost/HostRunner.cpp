@@ -24,6 +24,17 @@ HostRun HostFolder::Run(const std::vector<std::string>& arguments) const {
   return RunProgram(m_host, arguments, m_temp.path());
 }
 
+HostRun HostFolder::RunOn(const fs::path& file, std::vector<std::string> arguments) const {
+  arguments.insert(arguments.begin(), {"--file", file.u8string()});
+  return Run(arguments);
+}
+
+fs::path HostFolder::WriteBeside(const std::string& name, const std::string& bytes) const {
+  const fs::path path = m_app.parent_path() / name;
+  WriteBytes(path, bytes);
+  return path;
+}
+
 std::string WithoutLineNumbers(const std::string& text) {
   static const std::regex kLineNumber("(\\] \\S+ \\S+):[0-9]+ ");
   return std::regex_replace(text, kLineNumber, "$1:# ");

@@ -29,6 +29,10 @@ class HostFolder {
   // Runs the copy with the UTF-8 arguments through the system's command shell. Arguments
   // must hold no shell-special characters ('"', '$', '`', '%') and not end in '\'.
   HostRun Run(const std::vector<std::string>& arguments) const;
+  // The same on the settings file at file, through --file.
+  HostRun RunOn(const fs::path& file, std::vector<std::string> arguments) const;
+  // A file of those bytes beside the copy's folder, and its path.
+  fs::path WriteBeside(const std::string& name, const std::string& bytes) const;
 
  private:
   TempFolder m_temp;

@@ -38,16 +38,15 @@ Outcome List(const CommandLine& commandLine, CSettingsDocument& document, std::o
   if (!read.Done()) return read;
   const bool bJson = commandLine.format == Format::Json;
   if (commandLine.operands.empty()) {
-    if (bJson) out << JsonNames(modules) << '\n';
-    for (const Module& module : modules) {
-      if (!bJson) out << module.name << RecordEnd(commandLine);
+    if (bJson) {
+      out << JsonNames(modules) << '\n';
+    } else {
+      for (const Module& module : modules) out << module.name << RecordEnd(commandLine);
     }
     return read;
   }
   const Module* module = FindModule(modules, commandLine.operands[0]);
-  if (module == nullptr)
-    return Outcome{kExitMissing,
-                   document.Path() + ": there is no module \"" + commandLine.operands[0] + "\""};
+  if (module == nullptr) return document.NoModule(commandLine.operands[0]);
   if (bJson) {
     out << JsonItems(*module) << '\n';
     return read;

@@ -11,7 +11,7 @@ const char kEscapeLetters[] = "\\nrt";
 std::string EscapeValue(const std::string& value) {
   std::string text;
   for (const char c : value) {
-    const char* escaped = c == '\0' ? nullptr : std::char_traits<char>::find(kEscaped, 4, c);
+    const char* escaped = std::char_traits<char>::find(kEscaped, 4, c);
     if (escaped == nullptr) {
       text += c;
     } else {

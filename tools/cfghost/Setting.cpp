@@ -3,28 +3,18 @@
 
 #include "MarkupSTL.h"
 
-namespace {
-
-const char kRoot[] = "vexadoc";
-
-bool HasItem(const Module& module, const std::string& item) {
-  return FindItem(module, item) != nullptr;
-}
-
-}  // namespace
-
 bool ReadModules(const CMarkupSTL& source, std::vector<Module>& modules) {
   CMarkupSTL doc(source);
   doc.ResetPos();  // a copy stands where its original stood
   modules.clear();
-  if (!doc.FindElem(kRoot) || !doc.IntoElem()) return false;
+  if (!doc.FindElem(kRootElement) || !doc.IntoElem()) return false;
   while (doc.FindElem(nullptr)) {
     const std::string name = doc.GetTagName();
     if (FindModule(modules, name) != nullptr) continue;
     Module module{name, {}};
     while (doc.FindChildElem(nullptr)) {
       const std::string item = doc.GetChildTagName();
-      if (!HasItem(module, item)) module.items.emplace_back(item, doc.GetChildData());
+      if (FindItem(module, item) == nullptr) module.items.emplace_back(item, doc.GetChildData());
     }
     modules.push_back(std::move(module));
   }
@@ -56,12 +46,12 @@ const std::string* FindItem(const Module& module, const std::string& item) {
 
 bool ReplaceModules(CMarkupSTL& doc, const std::vector<Setting>& settings) {
   doc.ResetPos();
-  if (!doc.FindElem(kRoot)) return false;
+  if (!doc.FindElem(kRootElement)) return false;
   while (doc.FindChildElem(nullptr)) doc.RemoveChildElem();
   for (const Setting& setting : settings) {
     // From the root: find the setting's module among its children, or add it last.
     doc.ResetPos();
-    doc.FindElem(kRoot);
+    doc.FindElem(kRootElement);
     doc.IntoElem();
     if (!doc.FindElem(setting.module.c_str())) {
       doc.OutOfElem();

@@ -15,6 +15,9 @@ struct Setting {
   std::string value;
 };
 
+// The root element of every settings document.
+inline constexpr char kRootElement[] = "vexadoc";
+
 struct Module {
   std::string name;
   std::vector<std::pair<std::string, std::string>> items;  // name, value

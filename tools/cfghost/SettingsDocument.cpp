@@ -17,22 +17,13 @@ const char kItemHasChildren[] = "SetChildData() failed!";
 const char kRemoveFailed[] = "FindChildElem() failed!";
 const char kCreateFailed[] = "Create file failed!";
 const char kWriteFailed[] = "Write file failed!";
-const char kReloaded[] = "file changed on disk, reloaded!";  // after "System " or "User "
-
-const char kRoot[] = "vexadoc";
+// By type code.
+const char* const kReloaded[] = {"System file changed on disk, reloaded!",
+                                 "User file changed on disk, reloaded!"};
 
 bool Logged(const std::vector<LogRecord>& records, const char* message) {
   for (const LogRecord& record : records) {
     if (record.message == message) return true;
-  }
-  return false;
-}
-
-bool LoggedEnding(const std::vector<LogRecord>& records, const std::string& end) {
-  for (const LogRecord& record : records) {
-    const std::string& text = record.message;
-    if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
-      return true;
   }
   return false;
 }
@@ -64,8 +55,8 @@ std::string LoadProblem(const std::string& path) {
   if (!doc.Load(Wide(path).c_str()))
     return doc.GetError().empty() ? "it cannot be read" : doc.GetError();
   doc.FindElem(nullptr);
-  if (doc.GetTagName() != kRoot)
-    return "its root element is <" + doc.GetTagName() + ">, not <" + kRoot + ">";
+  if (doc.GetTagName() != kRootElement)
+    return "its root element is <" + doc.GetTagName() + ">, not <" + kRootElement + ">";
   return "the service could not load it";
 }
 
@@ -89,8 +80,7 @@ Outcome CSettingsDocument::Open(const std::string& filePath, bool bLoaded) {
     }
     m_path = host::WideToUtf8(host::SystemToWide(path).c_str());
   }
-  std::vector<Module> modules;
-  return bLoaded ? Modules(modules) : Outcome();
+  return !bLoaded || Copy().FindElem(kRootElement) ? Outcome() : LoadFailure();
 }
 
 Outcome CSettingsDocument::Read(const std::string& module, const std::string& item,
@@ -171,13 +161,13 @@ Outcome CSettingsDocument::Replace(const CMarkupSTL& doc) {
     extra = "cfghost-replace-" + std::to_string(n);
   CMarkupSTL staged(doc);
   staged.ResetPos();
-  staged.FindElem(kRoot);
+  staged.FindElem(kRootElement);
   staged.AddChildElem(extra.c_str());
   staged.ResetPos();  // the service looks for the root from the position it is given
   m_service.SetConfigDoc(m_type, staged);
   m_log.TakeRecords();
   if (m_service.DelSysSetting(Wide(extra).c_str(), nullptr, m_type)) return Outcome();
-  if (LoggedEnding(m_log.TakeRecords(), kReloaded))
+  if (Logged(m_log.TakeRecords(), kReloaded[m_type]))
     return Outcome{kExitCannotWrite, "cannot replace " + m_path +
                                          ": another process changed it meanwhile; nothing "
                                          "was replaced"};
@@ -219,10 +209,13 @@ Outcome CSettingsDocument::Missing(const std::string& module, const std::string&
   const Outcome read = Modules(modules);
   if (!read.Done()) return read;
   const Module* found = FindModule(modules, module);
-  if (found == nullptr)
-    return Outcome{kExitMissing, m_path + ": there is no module " + Quoted(module)};
+  if (found == nullptr) return NoModule(module);
   if (bItem && FindItem(*found, item) == nullptr)
     return Outcome{kExitMissing,
                    m_path + ": module " + Quoted(module) + " has no item " + Quoted(item)};
   return Outcome();
+}
+
+Outcome CSettingsDocument::NoModule(const std::string& module) const {
+  return Outcome{kExitMissing, m_path + ": there is no module " + Quoted(module)};
 }

@@ -42,6 +42,8 @@ class CSettingsDocument {
   CMarkupSTL Copy();
   // Replaces the document with doc (which has a vexadoc root) and saves it, once.
   Outcome Replace(const CMarkupSTL& doc);
+  // Exit 1 with its sentence: the document has no module of that name.
+  Outcome NoModule(const std::string& module) const;
 
  private:
   Outcome OpenFailure();

@@ -17,11 +17,10 @@ class IPluginHost;
 // Every operation takes the service lock: reads share it, changes hold it alone. A change may
 // read and change again from inside itself (a log service that calls back); a read sends its
 // message after it released the lock, so that the log service may call back from there too.
-// Every change of a settings file happens under the
-// settings-file lock between processes (os::LockSettingsFile), starting from what the file
-// holds: a file that another process changed is loaded again first. Reads stay in memory.
-// Nothing is saved at destruction. What happens while the service is made is logged through
-// the first host object it is handed.
+// Every change of a settings file happens under the settings-file lock between processes
+// (os::LockSettingsFile), starting from what the file holds: a file that another process
+// changed is loaded again first. Reads stay in memory. Nothing is saved at destruction. What
+// happens while the service is made is logged through the first host object it is handed.
 class CConfigFileServiceImpl final : public IConfigFileService {
  public:
   // The service of the process, created on the first call; null when memory runs out. An
