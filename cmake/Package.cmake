@@ -4,6 +4,7 @@
 #             cmake/ConfigFilePlugin/ (the package), pkgconfig/ConfigFilePlugin.pc
 #   include/ConfigFilePlugin/  the interfaces and MarkupSTL.h
 #   share/doc/ConfigFilePlugin/  the README and the host's documentation
+#   share/man/man1/cfghost.1, share/bash-completion/completions/cfghost  (Linux)
 include(CMakePackageConfigHelpers)
 
 set(CFP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ConfigFilePlugin)
@@ -28,6 +29,11 @@ if(WIN32)
 endif()
 if(TARGET cfghost AND CFP_BUILD_TOOLS)
   install(TARGETS cfghost)
+  if(NOT WIN32)
+    install(FILES docs/cfghost.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES tools/cfghost/cfghost.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME cfghost)
+  endif()
 endif()
 install(FILES README.md docs/hosting.md docs/settings-files.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

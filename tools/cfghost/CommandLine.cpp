@@ -19,9 +19,8 @@ std::string* ValueOption(const std::string& name, CommandLine& result, std::stri
   return nullptr;
 }
 
-// Sets a flag option; false when there is no such option. used collects the options that only
-// some commands take.
-bool FlagOption(const std::string& name, CommandLine& result, unsigned& used) {
+// Sets a flag option; false when there is no such option.
+bool FlagOption(const std::string& name, CommandLine& result) {
   if (name == "--help" || name == "-h") {
     result.bHelp = true;
   } else if (name == "--version") {
@@ -34,13 +33,10 @@ bool FlagOption(const std::string& name, CommandLine& result, unsigned& used) {
     result.type = kUserDocument;
   } else if (name == "-z" || name == "--null") {
     result.bNull = true;
-    used |= kOptionNull;
   } else if (name == "--xml") {
     result.bXml = true;
-    used |= kOptionXml;
   } else if (name == "--replace") {
     result.bReplace = true;
-    used |= kOptionReplace;
   } else {
     return false;
   }
@@ -52,11 +48,22 @@ bool IsOption(const std::string& word) {
   return word.compare(0, 2, "--") == 0 || word == "-z" || word == "-h";
 }
 
-bool CheckCommand(const CommandInfo& info, unsigned used, CommandLine& result, std::string& error) {
-  const char* const names[] = {"--format", "-z", "--xml", "--replace"};
-  for (unsigned bit = 0; bit < 4; ++bit) {
-    if ((used & (1u << bit)) != 0 && (info.options & (1u << bit)) == 0)
-      return Fail(error, std::string(names[bit]) + " does not apply to " + info.name);
+bool CheckCommand(const CommandInfo& info, bool bFormatGiven, CommandLine& result,
+                  std::string& error) {
+  // The options that only some commands take, and whether the command line gave them.
+  const struct {
+    unsigned bit;
+    bool given;
+    const char* name;
+  } kLimited[] = {
+      {kOptionFormat, bFormatGiven, "--format"},
+      {kOptionNull, result.bNull, "-z"},
+      {kOptionXml, result.bXml, "--xml"},
+      {kOptionReplace, result.bReplace, "--replace"},
+  };
+  for (const auto& option : kLimited) {
+    if (option.given && (info.options & option.bit) == 0)
+      return Fail(error, std::string(option.name) + " does not apply to " + info.name);
   }
   if (result.operands.size() < info.minOperands)
     return Fail(error, std::string(info.name) + " needs more operands");
@@ -79,7 +86,6 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
   result = CommandLine();
   std::vector<std::string> words;
   std::string format;
-  unsigned used = 0;
   bool bOptionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -102,8 +108,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
         value->clear();
       }
       if (value->empty()) return Fail(error, name + " needs a value");
-      if (value == &format) used |= kOptionFormat;
-    } else if (equals != std::string::npos || !FlagOption(name, result, used)) {
+    } else if (equals != std::string::npos || !FlagOption(name, result)) {
       return Fail(error, "unknown option " + argument);
     }
   }
@@ -134,5 +139,5 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
   }
   result.bHasCommand = true;
   result.command = info->command;
-  return CheckCommand(*info, used, result, error);
+  return CheckCommand(*info, !format.empty(), result, error);
 }
