@@ -177,7 +177,7 @@ Outcome CSettingsDocument::Replace(const CMarkupSTL& doc) {
 Outcome CSettingsDocument::OpenFailure() {
   const std::vector<LogRecord> records = m_log.TakeRecords();
   if (!Logged(records, kCreateFailed) && !Logged(records, kWriteFailed)) return LoadFailure();
-  const std::string problem = host::WriteProblem(Wide(m_path));
+  const std::string problem = host::WriteProblem(fs::u8path(m_path));
   return Outcome{kExitCannotWrite,
                  "cannot create " + m_path + ": " +
                      (problem.empty() ? "the service could not create or fill it" : problem)};
@@ -188,7 +188,7 @@ Outcome CSettingsDocument::LoadFailure() const {
 }
 
 Outcome CSettingsDocument::WriteFailure() const {
-  const std::string problem = host::WriteProblem(Wide(m_path));
+  const std::string problem = host::WriteProblem(fs::u8path(m_path));
   return Outcome{kExitCannotWrite,
                  "cannot write " + m_path + ": " +
                      (problem.empty() ? "the service could not save it (the disk may be full, "

@@ -1,7 +1,7 @@
 // What a host needs of the platform: loading the plug-in library, the path of its own
 // executable, the command line, running a command, text conversions. HostPlatformWin32.cpp
 // implements it with Win32 wide functions, HostPlatformPosix.cpp for Linux; CMake picks one.
-// None of it is part of the library: cfghost and the tests' hosts link it. Paths are UTF-16.
+// None of it is part of the library: cfghost and the tests' hosts link it.
 #ifndef CFGHOST_HOSTPLATFORM_H
 #define CFGHOST_HOSTPLATFORM_H
 
@@ -32,7 +32,7 @@ std::filesystem::path ExecutableFile();
 // folder), in plain words: "the file is read-only", "its folder F does not exist", or the
 // system's text for the error, such as "Permission denied". Empty when the system finds no
 // reason.
-std::string WriteProblem(const WideString& path);
+std::string WriteProblem(const std::filesystem::path& path);
 
 // Runs a command line through the system's shell and returns the program's exit code, or -1
 // when it could not be run. The wide form reaches the shell whole on Windows.

@@ -40,8 +40,8 @@ std::filesystem::path ExecutableFile() {
 }
 
 // Root may write any file, but the service writes none that has no write permission at all.
-std::string WriteProblem(const WideString& path) {
-  const std::string file = WideToUtf8(path.c_str());
+std::string WriteProblem(const std::filesystem::path& path) {
+  const std::string& file = path.native();
   struct stat st = {};
   if (stat(file.c_str(), &st) == 0) {
     if ((st.st_mode & 0222) == 0) return "the file is read-only";

@@ -49,7 +49,8 @@ std::filesystem::path ExecutableFile() {
   return std::filesystem::path();
 }
 
-std::string WriteProblem(const WideString& path) {
+std::string WriteProblem(const std::filesystem::path& file) {
+  const WideString path = file.wstring();
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES)
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? "the file is read-only" : std::string();
