@@ -22,24 +22,31 @@ struct GuardedBuffer {
   size_t capacity;
 };
 
+// The conversion into a buffer against the allocating one's expected result, at every
+// capacity from none to one more than needed; shown names the input in failures.
+template <typename Unit, typename In, typename Convert>
+void ExpectAtEveryCapacity(const In& input, const std::basic_string<Unit>& expected,
+                           Convert convert, const std::string& shown) {
+  for (size_t capacity = 0; capacity <= expected.size() + 1; ++capacity) {
+    GuardedBuffer<Unit> buffer(capacity);
+    size_t length = 12345;
+    const bool fit = convert(input.data(), input.size(), &buffer.units[0], capacity, length);
+    EXPECT_EQ(length, expected.size()) << shown;
+    EXPECT_EQ(fit, capacity >= expected.size()) << shown;
+    EXPECT_TRUE(buffer.GuardsIntact()) << shown << " in " << capacity;
+    if (fit) {
+      EXPECT_EQ(buffer.units.substr(0, length), expected) << shown;
+    }
+  }
+}
+
 }  // namespace
 
 TEST(Utf8Conversion, Utf8ToUtf16MatchesTheAllocatingConversionAtEveryCapacity) {
   for (const std::string& input : Utf8Inputs()) {
     WideString expected;
     ASSERT_TRUE(os::MultiByteToUtf16(input.c_str(), 65001, expected));
-    for (size_t capacity = 0; capacity <= expected.size() + 1; ++capacity) {
-      GuardedBuffer<WideChar> buffer(capacity);
-      size_t length = 12345;
-      const bool fit =
-          os::Utf8ToUtf16(input.data(), input.size(), &buffer.units[0], capacity, length);
-      EXPECT_EQ(length, expected.size()) << testing::PrintToString(input);
-      EXPECT_EQ(fit, capacity >= expected.size()) << testing::PrintToString(input);
-      EXPECT_TRUE(buffer.GuardsIntact()) << testing::PrintToString(input) << " in " << capacity;
-      if (fit) {
-        EXPECT_EQ(buffer.units.substr(0, length), expected) << testing::PrintToString(input);
-      }
-    }
+    ExpectAtEveryCapacity(input, expected, os::Utf8ToUtf16, testing::PrintToString(input));
   }
 }
 
@@ -47,18 +54,7 @@ TEST(Utf8Conversion, Utf16ToUtf8MatchesTheAllocatingConversionAtEveryCapacity) {
   for (const WideString& input : Utf16Inputs()) {
     std::string expected;
     ASSERT_TRUE(os::Utf16ToMultiByte(input.c_str(), 65001, expected));
-    for (size_t capacity = 0; capacity <= expected.size() + 1; ++capacity) {
-      GuardedBuffer<char> buffer(capacity);
-      size_t length = 12345;
-      const bool fit =
-          os::Utf16ToUtf8(input.data(), input.size(), &buffer.units[0], capacity, length);
-      EXPECT_EQ(length, expected.size()) << testing::PrintToString(expected);
-      EXPECT_EQ(fit, capacity >= expected.size()) << testing::PrintToString(expected);
-      EXPECT_TRUE(buffer.GuardsIntact()) << testing::PrintToString(expected) << " in " << capacity;
-      if (fit) {
-        EXPECT_EQ(buffer.units.substr(0, length), expected);
-      }
-    }
+    ExpectAtEveryCapacity(input, expected, os::Utf16ToUtf8, testing::PrintToString(expected));
   }
 }
 
