@@ -1,5 +1,6 @@
-// load --replace beside another process: a change that the other process makes between
-// cfghost's load of the file and its save is kept, and nothing is replaced.
+// load --replace beside another process: the service keeps the document handed over to it, so
+// the input replaces the whole file in one save, also over a change that the other process
+// made between cfghost's load of the file and that save.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 
 // cfghost reads its input from a named pipe after it has loaded the settings file, so the
 // moment the pipe is opened for writing is the moment to change the file from another process.
-TEST(CfghostReplace, ChangeOfAnotherProcessMeanwhileIsKeptAndNothingIsReplaced) {
+TEST(CfghostReplace, InputReplacesTheFileWholeAlsoOverAChangeMadeMeanwhile) {
   HostFolder host;
   const fs::path file = host.App().parent_path() / "Shared.xml";
   ASSERT_EQ(host.RunOn(file, {"set", "A", "x", "1"}).exitCode, 0);
@@ -27,9 +28,6 @@ TEST(CfghostReplace, ChangeOfAnotherProcessMeanwhileIsKeptAndNothingIsReplaced) 
     input << "B.z=3\n";
   }
   runner.join();
-  EXPECT_EQ(replace.exitCode, 4);
-  EXPECT_EQ(replace.err, "cfghost: cannot replace " + file.u8string() +
-                             ": another process changed it meanwhile; nothing was replaced\n");
-  EXPECT_EQ(ReadBytes(file),
-            SettingsFile("<A>\r\n<x>1</x>\r\n</A>\r\n<Other>\r\n<y>2</y>\r\n</Other>\r\n"));
+  EXPECT_EQ(replace.exitCode, 0) << replace.err;
+  EXPECT_EQ(ReadBytes(file), SettingsFile("<B>\r\n<z>3</z>\r\n</B>\r\n"));
 }

@@ -20,8 +20,8 @@ TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
     // Only the owner's access, which a save that guessed at the file's metadata would widen.
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     const fs::perms mode = fs::status(target).permissions();
-    os::FileHandle lock;
-    ASSERT_NE(os::LockSettingsFile(ToWide(target), lock), os::LockResult::TimedOut);
+    os::FileLock lock;
+    ASSERT_NE(os::LockSettingsFile(ToWide(target), true, lock), os::LockResult::TimedOut);
     os::UnlockSettingsFile(lock);
     const std::vector<std::string> names = Names(temp.path());  // Windows keeps its lock file
     uint32_t n = 1;

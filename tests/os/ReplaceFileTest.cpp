@@ -81,8 +81,8 @@ TEST_F(ReplaceFile, WorksForA260CharacterPath) {
   ASSERT_EQ(path.size(), 260u);
   ASSERT_TRUE(os::CreateFolder(folder));
   ASSERT_TRUE(os::ReplaceFileContents(path, "first", false));
-  os::FileHandle lock;
-  ASSERT_EQ(os::LockSettingsFile(path, lock), os::LockResult::Locked);
+  os::FileLock lock;
+  ASSERT_EQ(os::LockSettingsFile(path, true, lock), os::LockResult::Locked);
   EXPECT_TRUE(os::ReplaceFileContents(path, "second", true));
   os::UnlockSettingsFile(lock);
   EXPECT_TRUE(os::CreateNewFile(path + W(".corrupt-1000"), "kept", path));

@@ -1,5 +1,6 @@
-// The lock of a settings file: one holder at a time, across handles and processes, a bounded
-// wait, and nothing to lock where nothing is.
+// The lock of a settings file, in both of its forms (its lock file, and the settings file
+// itself where no lock file may be made): one holder at a time, across handles and processes,
+// a bounded wait, a failing call that ends the wait, and nothing to lock where nothing is.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,49 +13,65 @@
 
 namespace {
 
-class SettingsLock : public ::testing::Test {
+const os::FileLock kNoLock = {os::kInvalidFile, os::kInvalidFile};
+
+// The parameter: whether the holders may make the lock file. Without it none is made, and the
+// lock is the settings file's own.
+class SettingsLock : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { WriteBytes(file, "x"); }
+  os::LockResult Lock(os::FileLock& lock) {
+    return os::LockSettingsFile(ToWide(file), GetParam(), lock);
+  }
 
   TempFolder temp;
   fs::path file = temp.path() / "settings.xml";
 };
 
+INSTANTIATE_TEST_SUITE_P(BothForms, SettingsLock, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "LockFile" : "SettingsFileItself";
+                         });
+
 }  // namespace
 
-TEST_F(SettingsLock, SecondHolderWaitsItsBoundedTimeAndThenFails) {
-  os::FileHandle first;
-  ASSERT_EQ(os::LockSettingsFile(ToWide(file), first), os::LockResult::Locked);
-  os::FileHandle second;
+TEST_P(SettingsLock, SecondHolderWaitsItsBoundedTimeAndThenFails) {
+  os::FileLock first, second;
+  ASSERT_EQ(Lock(first), os::LockResult::Locked);
+  EXPECT_EQ(fs::exists(temp.path() / "settings.xml.lock"), GetParam());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(os::LockSettingsFile(ToWide(file), second), os::LockResult::TimedOut);
+  EXPECT_EQ(Lock(second), os::LockResult::TimedOut);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(os::kSettingsLockWaitMs - 50));
   EXPECT_LT(waited, std::chrono::milliseconds(os::kSettingsLockWaitMs * 2));
-  EXPECT_EQ(second, os::kInvalidFile);
+  EXPECT_EQ(second.lockFile, os::kInvalidFile);
+  EXPECT_EQ(second.settingsFile, os::kInvalidFile);
   os::UnlockSettingsFile(first);
-  ASSERT_EQ(os::LockSettingsFile(ToWide(file), second), os::LockResult::Locked);
+  ASSERT_EQ(Lock(second), os::LockResult::Locked);
   os::UnlockSettingsFile(second);
 }
 
 // A save that renames a new file into place while another waits for the lock leaves the
-// waiter the lock of the file now at the path, not of the one replaced.
-TEST_F(SettingsLock, WaiterGetsTheLockOfTheFileThatReplacedTheOneItWaitedFor) {
-  os::FileHandle first;
-  ASSERT_EQ(os::LockSettingsFile(ToWide(file), first), os::LockResult::Locked);
-  os::LockResult waited = os::LockResult::Unavailable;
-  os::FileHandle second = os::kInvalidFile;
-  std::thread waiter([&] { waited = os::LockSettingsFile(ToWide(file), second); });
+// waiter the lock of the file now at the path, and a read through it reads the new bytes.
+TEST_P(SettingsLock, WaiterGetsTheLockOfTheFileThatReplacedTheOneItWaitedFor) {
+  os::FileLock first;
+  ASSERT_EQ(Lock(first), os::LockResult::Locked);
+  std::atomic<os::LockResult> waited{os::LockResult::Failed};
+  os::FileLock second = kNoLock;
+  std::thread waiter([&] { waited = Lock(second); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(os::ReplaceFileContents(ToWide(file), "new", false));
   os::UnlockSettingsFile(first);
   waiter.join();
   ASSERT_EQ(waited, os::LockResult::Locked);
+  std::string read;
+  EXPECT_TRUE(os::ReadLockedFile(second, ToWide(file), read));
+  EXPECT_EQ(read, "new");
   // The path's lock is held now: a third holder cannot have it at once.
   std::atomic<bool> third{false};
   std::thread other([&] {
-    os::FileHandle lock;
-    third = os::LockSettingsFile(ToWide(file), lock) == os::LockResult::Locked;
+    os::FileLock lock;
+    third = Lock(lock) == os::LockResult::Locked;
     os::UnlockSettingsFile(lock);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -64,18 +81,40 @@ TEST_F(SettingsLock, WaiterGetsTheLockOfTheFileThatReplacedTheOneItWaitedFor) {
   EXPECT_TRUE(third);
 }
 
-TEST_F(SettingsLock, NothingIsLockedForAnEmptyPathOrAMissingFolder) {
-  os::FileHandle lock;
-  EXPECT_EQ(os::LockSettingsFile(WideString(), lock), os::LockResult::Unavailable);
-  EXPECT_EQ(os::LockSettingsFile(ToWide(temp.path() / "no" / "f.xml"), lock),
-            os::LockResult::Unavailable);
-  EXPECT_EQ(lock, os::kInvalidFile);
+// Each call that fails while a holder is waited for ends the wait at once with its error,
+// instead of being tried again until the bound.
+TEST_P(SettingsLock, AFailingCallEndsTheWaitAtOnce) {
+  os::FileLock holder;
+  ASSERT_EQ(Lock(holder), os::LockResult::Locked);
+  for (uint32_t n = 1; n <= 8; ++n) {
+    os::FileLock lock;
+    const auto start = std::chrono::steady_clock::now();
+    os::InjectFault(n);
+    const os::LockResult result = Lock(lock);
+    os::InjectFault(0);
+    ASSERT_TRUE(os::FaultWasInjected()) << "call " << n;
+    EXPECT_EQ(result, os::LockResult::Failed) << "call " << n;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+        << "call " << n;
+  }
+  os::UnlockSettingsFile(holder);
+}
+
+TEST(SettingsLockNothing, NothingIsLockedForAnEmptyPathOrAMissingFolder) {
+  TempFolder temp;
+  os::FileLock lock;
+  EXPECT_EQ(os::LockSettingsFile(WideString(), true, lock), os::LockResult::Failed);
+  EXPECT_EQ(os::LockSettingsFile(ToWide(temp.path() / "no" / "f.xml"), true, lock),
+            os::LockResult::Failed);
+  EXPECT_TRUE(os::LastErrorIsNotFound());
+  EXPECT_EQ(lock.lockFile, os::kInvalidFile);
+  EXPECT_EQ(lock.settingsFile, os::kInvalidFile);
 }
 
 // The file compared with texts in pieces, with and without its lock: equal only when every byte
 // and the size match, wherever the difference is, and the lock's descriptor still reads the
 // whole file afterwards.
-TEST_F(SettingsLock, FileComparesWithTextsPieceByPiece) {
+TEST_P(SettingsLock, FileComparesWithTextsPieceByPiece) {
   std::string big(os::kComparedPieceBytes * 2 + 100, 'a');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
   const auto changed = [&big](size_t at) {
@@ -99,9 +138,9 @@ TEST_F(SettingsLock, FileComparesWithTextsPieceByPiece) {
   };
   WriteBytes(file, big);
   for (bool locked : {true, false}) {
-    os::FileHandle lock = os::kInvalidFile;
+    os::FileLock lock = kNoLock;
     if (locked) {
-      ASSERT_EQ(os::LockSettingsFile(ToWide(file), lock), os::LockResult::Locked);
+      ASSERT_EQ(Lock(lock), os::LockResult::Locked);
     }
     for (const auto& c : kCases) {
       bool equal = !c.equal;
@@ -115,9 +154,9 @@ TEST_F(SettingsLock, FileComparesWithTextsPieceByPiece) {
   }
   WriteBytes(file, "");
   bool equal = false;
-  EXPECT_TRUE(os::LockedFileEquals(os::kInvalidFile, ToWide(file), "", equal));
+  EXPECT_TRUE(os::LockedFileEquals(kNoLock, ToWide(file), "", equal));
   EXPECT_TRUE(equal) << "an empty file holds the empty text";
   fs::remove(file);
-  EXPECT_FALSE(os::LockedFileEquals(os::kInvalidFile, ToWide(file), "x", equal));
+  EXPECT_FALSE(os::LockedFileEquals(kNoLock, ToWide(file), "x", equal));
   EXPECT_TRUE(os::LastErrorIsNotFound());
 }

@@ -32,10 +32,10 @@ TEST(SyscallBudgetChild, LockReadSaveUnlock) {
   WriteBytes(file, before);
   const WideString path = ToWide(file);
   std::string contents;
-  os::FileHandle lock;
+  os::FileLock lock;
 
   Mark("lock");
-  const os::LockResult locked = os::LockSettingsFile(path, lock);
+  const os::LockResult locked = os::LockSettingsFile(path, true, lock);
   Mark("read");
   const bool read = os::ReadWholeFile(path, contents);
   Mark("save");
@@ -79,11 +79,12 @@ TEST(SyscallBudget, LockReadSaveAndUnlockStayWithinTheirCalls) {
       calls[section].push_back(line);
     }
   }
-  // Today: lock 4 (open, flock, fstat, stat), read 5 (open, fstat, read, read, close), save 12
-  // (lstat, faccessat, open, fchown, fchmod, write, fsync, close, rename, open, fsync, close),
-  // unlock 1.
+  // Today: lock 10, the first time, when it makes the lock file (lstat, open, open, fchown,
+  // fchmod, flock, fstat, lstat, open, fcntl; 7 on a lock file that stands), read 5 (open, fstat,
+  // read, read, close), save 12 (lstat, faccessat, open, fchown, fchmod, write, fsync, close,
+  // rename, open, fsync, close), unlock 2.
   const std::map<std::string, size_t> budget = {
-      {"lock", 5}, {"read", 6}, {"save", 14}, {"unlock", 2}};
+      {"lock", 11}, {"read", 6}, {"save", 14}, {"unlock", 2}};
   ASSERT_EQ(calls.size(), budget.size());
   for (const auto& [name, limit] : budget) {
     std::string made;

@@ -54,7 +54,9 @@ class ServiceFullDisk : public ServiceFixture {
   bool NothingBesideTheFile() {
     for (const auto& entry : fs::directory_iterator(disk)) {
       const std::string name = entry.path().filename().string();
-      if (name != "UserSetting.xml" && name.rfind("filler", 0) != 0) return false;
+      if (name != "UserSetting.xml" && name != "UserSetting.xml.lock" &&
+          name.rfind("filler", 0) != 0)
+        return false;
     }
     return true;
   }

@@ -1,5 +1,6 @@
-// The service lock: readers at once, a writer alone, the writer's own reads and writes again on
-// its thread, and a writer that ended while holding it.
+// The service lock: readers at once and beside a change, changes one at a time, readers kept out
+// only while a change publishes, the writer's own reads and writes again on its thread, and a
+// writer that ended while holding it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,25 +33,58 @@ TEST(ServiceLock, ReadersHoldItAtOnce) {
   EXPECT_TRUE(FreeForAnotherThread(lock, Access::Read));
 }
 
-TEST(ServiceLock, WriterWaitsForReadersAndReadersForTheWriter) {
-  const struct {
-    Access held;
-    Access wanted;
-  } kCases[] = {{Access::Read, Access::Write}, {Access::Write, Access::Read}};
-  for (const auto& c : kCases) {
+// A change builds its result aside: readers and a change do not wait for each other.
+TEST(ServiceLock, ReadersAndAChangeGoOnTogether) {
+  for (const Access held : {Access::Read, Access::Write}) {
     CServiceLock lock;
-    std::atomic<bool> taken{false};
-    std::thread other;
-    {
-      const CServiceLockGuard holding(lock, c.held);
-      other = Taker(lock, c.wanted, taken);
-      std::this_thread::sleep_for(100ms);
-      EXPECT_FALSE(taken) << (c.held == Access::Read ? "written while a reader held the lock"
-                                                     : "read while the writer held the lock");
-    }
-    other.join();
-    EXPECT_TRUE(taken);
+    const CServiceLockGuard holding(lock, held);
+    EXPECT_TRUE(FreeForAnotherThread(lock, held == Access::Read ? Access::Write : Access::Read));
   }
+}
+
+TEST(ServiceLock, ChangesTakeTurns) {
+  CServiceLock lock;
+  std::atomic<bool> taken{false};
+  std::thread other;
+  {
+    const CServiceLockGuard holding(lock, Access::Write);
+    other = Taker(lock, Access::Write, taken);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(taken) << "changed while another change held the lock";
+  }
+  other.join();
+  EXPECT_TRUE(taken);
+}
+
+// Only while a change puts its result in place are readers kept out, and it waits for those
+// still reading.
+TEST(ServiceLock, PublishingWaitsForReadersAndReadersForThePublishing) {
+  CServiceLock lock;
+  std::atomic<bool> published{false};
+  std::thread publisher;
+  {
+    const CServiceLockGuard reading(lock, Access::Read);
+    publisher = std::thread([&] {
+      const CServiceLockGuard change(lock, Access::Write);
+      const CPublishGuard publishing(lock);
+      published = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(published) << "published while a reader read";
+  }
+  publisher.join();
+  EXPECT_TRUE(published);
+  std::atomic<bool> read{false};
+  std::thread reader;
+  {
+    const CServiceLockGuard changing(lock, Access::Write);
+    const CPublishGuard publishing(lock);
+    reader = Taker(lock, Access::Read, read);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(read) << "read while a change published";
+  }
+  reader.join();
+  EXPECT_TRUE(read);
 }
 
 TEST(ServiceLock, WriterReadsAndWritesAgainOnItsThread) {

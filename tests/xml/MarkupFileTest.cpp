@@ -4,7 +4,6 @@
 #include <string>
 
 #include "MarkupTestSupport.h"
-#include "os/Os.h"
 #include "support/TestFiles.h"
 #include "xml/MarkupSTL.h"
 
@@ -66,12 +65,8 @@ TEST_F(MarkupFile, SaveWritesWholeTextByteForByte) {
   WriteBytes(Native(path), "an older and longer file content that must go entirely");
   ASSERT_TRUE(doc.Save(path.c_str()));
   EXPECT_EQ(ReadBytes(Native(path)), SettingsFile("<Net/>\r\n"));
-  // Windows keeps the lock of the file beside it; POSIX locks the file itself.
-  const bool lockFile = fs::exists(Native(path + ".lock"));
-  EXPECT_EQ(lockFile, os::kPathSeparator == '\\');
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()),
-            lockFile ? 2 : 1)
-      << "no temporary file left behind";
+  // A file of the host's own gets no lock file, and no temporary file stays.
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(MarkupFile, SaveAndLoadThroughWidePathOutsideAscii) {

@@ -41,8 +41,8 @@ const CommandInfo kCommands[] = {
      "and JSON replace the modules and keep the file's declaration; --xml takes the\n"
      "file's text byte for byte. The service writes the document only with a change,\n"
      "so cfghost hands it the new document with one extra empty module and removes\n"
-     "that module: its removal is the one save. When another process changed the file\n"
-     "meanwhile, nothing is replaced and load exits 4.\n"
+     "that module: its removal is the one save. The service keeps the document handed\n"
+     "over, so it also replaces what another process changed in the file meanwhile.\n"
      "Exits 2 when the input is malformed, naming its line or record.\n"},
     {Command::Show, "show", 0, 0, 0, "show",
      "Prints the document's text as the service holds it, byte for byte, with no\n"

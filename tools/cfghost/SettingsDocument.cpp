@@ -17,9 +17,6 @@ const char kItemHasChildren[] = "SetChildData() failed!";
 const char kRemoveFailed[] = "FindChildElem() failed!";
 const char kCreateFailed[] = "Create file failed!";
 const char kWriteFailed[] = "Write file failed!";
-// By type code.
-const char* const kReloaded[] = {"System file changed on disk, reloaded!",
-                                 "User file changed on disk, reloaded!"};
 
 bool Logged(const std::vector<LogRecord>& records, const char* message) {
   for (const LogRecord& record : records) {
@@ -150,9 +147,9 @@ CMarkupSTL CSettingsDocument::Copy() {
 
 // The service saves a document set with SetConfigDoc only when a setting changes. So the new
 // document goes in with one more, empty module of a name it does not use, and the removal of
-// that module is the one save, leaving exactly the new document in the file. When another
-// process changed the file meanwhile, the service loads that file again first, finds no such
-// module and saves nothing.
+// that module is the one save, leaving exactly the new document in the file. The service keeps
+// a document handed over until it is saved, also when another process changed the file
+// meanwhile: the new document replaces that change too.
 Outcome CSettingsDocument::Replace(const CMarkupSTL& doc) {
   std::vector<Module> modules;
   ReadModules(doc, modules);
@@ -167,10 +164,6 @@ Outcome CSettingsDocument::Replace(const CMarkupSTL& doc) {
   m_service.SetConfigDoc(m_type, staged);
   m_log.TakeRecords();
   if (m_service.DelSysSetting(Wide(extra).c_str(), nullptr, m_type)) return Outcome();
-  if (Logged(m_log.TakeRecords(), kReloaded[m_type]))
-    return Outcome{kExitCannotWrite, "cannot replace " + m_path +
-                                         ": another process changed it meanwhile; nothing "
-                                         "was replaced"};
   return WriteFailure();
 }
 

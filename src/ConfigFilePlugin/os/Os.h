@@ -83,38 +83,48 @@ bool ReadWholeFile(const WideString& path, std::string& contents);
 
 // ---- the lock of a settings file between processes ----
 
-// Every change of a settings file happens under this lock, so that processes (and handles
-// within one process) that read, change and write the same file take turns. POSIX: flock on
-// the settings file itself (the file that a symbolic link names), taken again when a save
-// replaced the file while waiting. Windows: LockFileEx on "<file>.lock" beside the file. The
-// system drops the lock of a process that ends. A holder is waited for at most
-// kSettingsLockWaitMs.
-//   Locked       lock holds the lock; give it to UnlockSettingsFile.
-//   TimedOut     another holder kept it for the whole wait.
-//   Unavailable  there is nothing to lock: POSIX, the file is missing or cannot be opened;
-//                Windows, the lock file cannot be made (a folder that may not be written).
-//                Whatever follows runs without the lock.
-enum class LockResult { Locked, TimedOut, Unavailable };
+// Changes of a settings file take turns under this lock; loads need none, since every save that
+// replaces a file does so whole. The lock is the file "<file>.lock" beside the settings file (the
+// file that a symbolic link names): a regular file, never a link, owned by the settings file's
+// owner, that only those who may write the settings file may open, so that a process that may
+// only read the settings file can never hold it. With makeLockFile a missing one is made, with
+// the settings file's owner and group. POSIX: flock on it, and a read lock (an open file
+// description lock) on the settings file, which conflicts only with the form below. Where no such
+// lock file stands or can be made, the lock is taken on the settings file itself, opened for
+// writing (POSIX: a write lock, Windows: LockFileEx on a byte past any size, on a handle that
+// shares delete), and the holder checks that it holds the file now at the path; only that form
+// can be delayed by a reader of the file. The system drops the lock of a process that ends. A
+// holder is waited for at most kSettingsLockWaitMs, and every failing call ends the wait.
+//   Locked    lock holds the lock; give it to UnlockSettingsFile.
+//   TimedOut  another holder kept it for the whole wait.
+//   Failed    it cannot be taken: the file and its lock file cannot be opened, or a call failed;
+//             the error is kept.
+enum class LockResult { Locked, TimedOut, Failed };
 const uint32_t kSettingsLockWaitMs = 5000;
-LockResult LockSettingsFile(const WideString& path, FileHandle& lock);
-void UnlockSettingsFile(FileHandle lock);  // kInvalidFile does nothing
+struct FileLock {
+  FileHandle lockFile;      // "<file>.lock"; kInvalidFile in the form on the settings file
+  FileHandle settingsFile;  // the settings file; kInvalidFile while it is missing (POSIX only)
+};
+LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock);
+void UnlockSettingsFile(FileLock& lock);  // a lock not held does nothing
 // Reads the whole settings file at path that lock locks, as ReadWholeFile does: POSIX through
-// the lock's own descriptor, which has read nothing yet; Windows, whose lock is another file,
-// and any platform without a lock (kInvalidFile) by path. Once per lock.
-bool ReadLockedFile(FileHandle lock, const WideString& path, std::string& contents);
+// the lock's own descriptor of it, which has read nothing yet; Windows by path. Once per lock.
+bool ReadLockedFile(const FileLock& lock, const WideString& path, std::string& contents);
 // Whether that file holds exactly text, found by reading it in pieces that are compared as
 // they come, so that the file is never held whole; it leaves the lock's descriptor where it
 // was, for ReadLockedFile. False, with the error kept, when the file cannot be read.
-bool LockedFileEquals(FileHandle lock, const WideString& path, const std::string& text,
+bool LockedFileEquals(const FileLock& lock, const WideString& path, const std::string& text,
                       bool& equal);
 
 // The settings-file lock for the life of a scope.
 class SettingsFileLock {
  public:
-  explicit SettingsFileLock(const WideString& path) : m_result(LockSettingsFile(path, m_lock)) {}
+  SettingsFileLock(const WideString& path, bool makeLockFile)
+      : m_result(LockSettingsFile(path, makeLockFile, m_lock)) {}
   ~SettingsFileLock() { UnlockSettingsFile(m_lock); }
   SettingsFileLock(const SettingsFileLock&) = delete;
   SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+  bool Held() const { return m_result == LockResult::Locked; }
   bool TimedOut() const { return m_result == LockResult::TimedOut; }
   bool ReadFile(const WideString& path, std::string& contents) const {
     return ReadLockedFile(m_lock, path, contents);
@@ -124,7 +134,7 @@ class SettingsFileLock {
   }
 
  private:
-  FileHandle m_lock;
+  FileLock m_lock;
   LockResult m_result;
 };
 

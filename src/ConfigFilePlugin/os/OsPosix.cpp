@@ -48,6 +48,9 @@ int Close(int fd) {
 off_t Lseek(int fd, off_t offset, int whence) { return Faulted() ? -1 : lseek(fd, offset, whence); }
 int Ftruncate(int fd, off_t size) { return Faulted() ? -1 : ftruncate(fd, size); }
 int Flock(int fd, int operation) { return Faulted() ? -1 : flock(fd, operation); }
+int Fcntl(int fd, int command, struct flock* range) {
+  return Faulted() ? -1 : fcntl(fd, command, range);
+}
 int Stat(const char* path, struct stat* st) { return Faulted() ? -1 : stat(path, st); }
 int Lstat(const char* path, struct stat* st) { return Faulted() ? -1 : lstat(path, st); }
 int Fstat(int fd, struct stat* st) { return Faulted() ? -1 : fstat(fd, st); }
@@ -387,50 +390,220 @@ bool ReadWholeFile(const WideString& path, std::string& contents) {
 
 // ---- the settings-file lock ----
 
-LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
-  lock = kInvalidFile;
-  if (path.empty()) return LockResult::Unavailable;
-  const std::string name = NativePath(path);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
-  int fd = -1;
+namespace {
+
+// The file that path names, with symbolic links followed so that a link stays a link, and
+// whether it exists, with its metadata in st. Only a link costs more than one lstat.
+bool FindTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
+  target = path;
+  exists = sys::Lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // A dangling link (ENOENT here) names a file outside our control.
+    char* real = sys::Realpath(path.c_str());
+    if (real == nullptr) return Fail();
+    target = real;
+    free(real);
+    exists = sys::Stat(target.c_str(), &st) == 0;
+  }
+  // Nothing is guessed about a file we cannot see.
+  return exists || errno == ENOENT || Fail();
+}
+
+// The lock file grants read and write to each class that may write the settings file, and
+// nothing else; with no settings file yet, to its maker alone.
+mode_t LockFileMode(const struct stat* settings) {
+  if (settings == nullptr) return S_IRUSR | S_IWUSR;
+  mode_t mode = 0;
+  if (settings->st_mode & S_IWUSR) mode |= S_IRUSR | S_IWUSR;
+  if (settings->st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
+  if (settings->st_mode & S_IWOTH) mode |= S_IROTH | S_IWOTH;
+  return mode;
+}
+
+// Makes a lock file exclusively, with the settings file's owner and group. One that cannot
+// have that owner is removed again, so that it never locks out the settings file's owner; one
+// that cannot have its group grants the group nothing.
+int MakeLockFile(const std::string& name, const struct stat* settings) {
+  const int fd = sys::Open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  mode_t mode = LockFileMode(settings);
+  bool owned = true;
+  if (settings != nullptr && sys::Fchown(fd, settings->st_uid, settings->st_gid) != 0) {
+    owned = geteuid() == settings->st_uid;
+    mode &= ~S_IRWXG;
+  }
+  if (owned && sys::Fchmod(fd, mode) == 0) return fd;
+  const int error = errno;
+  sys::Unlink(name.c_str());
+  sys::Close(fd);
+  errno = error;
+  return -1;
+}
+
+// Whether the open lock file may stand for the settings file's lock: a regular file of the
+// settings file's owner (of this process while there is none) that grants no one more than
+// LockFileMode, and nothing to a group that is not the settings file's. Its owner brings it to
+// exactly that, so that it follows the settings file's mode.
+bool IsTrustedLockFile(int fd, const struct stat& lock, const struct stat* settings) {
+  const uid_t owner = settings != nullptr ? settings->st_uid : geteuid();
+  mode_t wanted = LockFileMode(settings);
+  if (settings != nullptr && lock.st_gid != settings->st_gid) wanted &= ~S_IRWXG;
+  if (!S_ISREG(lock.st_mode) || lock.st_uid != owner) return false;
+  if ((lock.st_mode & 07777) == wanted) return true;
+  return lock.st_uid == geteuid() && sys::Fchmod(fd, wanted) == 0;
+}
+
+bool WaitedTooLong(std::chrono::steady_clock::time_point deadline) {
+  if (std::chrono::steady_clock::now() < deadline) return false;
+  FailWith(ETIMEDOUT);
+  return true;
+}
+
+// Takes a lock by try until the deadline: attempt returns 0 when it has the lock, or the error.
+template <typename Attempt>
+LockResult TakeBy(Attempt attempt, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    // Read access is enough for flock, so every process that may read the file can take part.
-    if (fd < 0 && (fd = sys::Open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
-      Fail();
-      return LockResult::Unavailable;
-    }
-    if (sys::Flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      // A save that renamed a new file into place while we waited left us the old one.
-      struct stat held, current;
-      if (sys::Fstat(fd, &held) == 0 && sys::Stat(name.c_str(), &current) == 0 &&
-          held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
-        lock = fd;
-        return LockResult::Locked;
-      }
-      sys::Close(fd);
-      fd = -1;
-      continue;
-    }
-    const int error = errno;
-    const bool waiting = error == EWOULDBLOCK || error == EINTR;
-    if (!waiting || std::chrono::steady_clock::now() >= deadline) {
-      sys::Close(fd);
-      FailWith(waiting ? ETIMEDOUT : error);
-      return waiting ? LockResult::TimedOut : LockResult::Unavailable;
-    }
+    const int error = attempt();
+    if (error == 0) return LockResult::Locked;
+    if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES && error != EINTR)
+      return FailWith(error), LockResult::Failed;
+    if (WaitedTooLong(deadline)) return LockResult::TimedOut;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
-void UnlockSettingsFile(FileHandle lock) {
-  if (lock != kInvalidFile) sys::Close(static_cast<int>(lock));  // closing releases the flock
+// A lock on the whole of the file behind fd, of the open file description (so that two
+// descriptors of one process exclude each other too); 0 or the error.
+int TryRangeLock(int fd, short type) {
+  struct flock range = {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  return sys::Fcntl(fd, F_OFD_SETLK, &range) == 0 ? 0 : errno;
 }
 
-bool ReadLockedFile(FileHandle lock, const WideString& path, std::string& contents) {
-  if (lock == kInvalidFile) return ReadWholeFile(path, contents);
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void CloseIfOpen(FileHandle& fd) {
+  if (fd != kInvalidFile) sys::Close(static_cast<int>(fd));
+  fd = kInvalidFile;
+}
+
+// The lock through the lock file: flock on it, then the read lock on the settings file, which
+// waits only for a holder of the form on the settings file itself. NotTaken: no lock file may
+// be used, and nothing is held.
+enum class Through { Taken, NotTaken, Ended };
+
+// Errors that say no lock file may be used here: none stands and none may be made, it is a
+// link, or this process may not open it. Any other failure fails the lock.
+bool MeansNoLockFile(int error) {
+  return error == ENOENT || error == EACCES || error == EPERM || error == EROFS || error == ELOOP;
+}
+
+Through LockThroughLockFile(const std::string& target, const struct stat* settings,
+                            bool makeLockFile, std::chrono::steady_clock::time_point deadline,
+                            FileLock& lock, LockResult& result) {
+  const std::string name = target + ".lock";
+  for (;;) {
+    int fd = sys::Open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && makeLockFile) {
+      fd = MakeLockFile(name, settings);
+      // Made by another process meanwhile: that one is opened.
+      if (fd < 0 && errno == EEXIST && !WaitedTooLong(deadline)) continue;
+    }
+    if (fd < 0 && !MeansNoLockFile(errno)) {
+      Fail();
+      result = LockResult::Failed;
+      return Through::Ended;
+    }
+    if (fd < 0) return Through::NotTaken;
+    lock.lockFile = fd;
+    result = TakeBy([fd] { return sys::Flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }, deadline);
+    if (result != LockResult::Locked) return CloseIfOpen(lock.lockFile), Through::Ended;
+    struct stat held, current;
+    if (sys::Fstat(fd, &held) != 0) {
+      Fail();
+      result = LockResult::Failed;
+      return CloseIfOpen(lock.lockFile), Through::Ended;
+    }
+    // A lock file removed while we waited locks nothing any more: take the one now there.
+    if (sys::Lstat(name.c_str(), &current) == 0 && SameFile(held, current)) {
+      if (!IsTrustedLockFile(fd, held, settings))
+        return CloseIfOpen(lock.lockFile), Through::NotTaken;
+      break;
+    }
+    CloseIfOpen(lock.lockFile);
+    if (WaitedTooLong(deadline)) return result = LockResult::TimedOut, Through::Ended;
+  }
+  const int fd = sys::Open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return Through::Taken;  // nothing to read; the save makes it
+  if (fd < 0) {
+    Fail();
+    result = LockResult::Failed;
+    return CloseIfOpen(lock.lockFile), Through::Ended;
+  }
+  lock.settingsFile = fd;
+  result = TakeBy([fd] { return TryRangeLock(fd, F_RDLCK); }, deadline);
+  if (result == LockResult::Locked) return Through::Taken;
+  CloseIfOpen(lock.settingsFile);
+  CloseIfOpen(lock.lockFile);
+  return Through::Ended;
+}
+
+// The lock on the settings file itself, for those who can use no lock file: a write lock, taken
+// again on the file now at the path when a save replaced the one it waited for.
+LockResult LockSettingsFileItself(const std::string& target,
+                                  std::chrono::steady_clock::time_point deadline, FileLock& lock) {
+  for (;;) {
+    const int fd = sys::Open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Fail(), LockResult::Failed;
+    lock.settingsFile = fd;
+    const LockResult result = TakeBy([fd] { return TryRangeLock(fd, F_WRLCK); }, deadline);
+    if (result != LockResult::Locked) return CloseIfOpen(lock.settingsFile), result;
+    struct stat held, current;
+    if (sys::Fstat(fd, &held) != 0 || sys::Stat(target.c_str(), &current) != 0) {
+      Fail();
+      CloseIfOpen(lock.settingsFile);
+      return LockResult::Failed;
+    }
+    if (SameFile(held, current)) return LockResult::Locked;
+    CloseIfOpen(lock.settingsFile);
+    if (WaitedTooLong(deadline)) return LockResult::TimedOut;
+  }
+}
+
+}  // namespace
+
+LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock) {
+  lock.lockFile = lock.settingsFile = kInvalidFile;
+  if (path.empty()) return FailWith(ENOENT), LockResult::Failed;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
+  std::string target;
+  bool exists;
+  struct stat settings;
+  if (!FindTarget(NativePath(path), target, exists, settings)) return LockResult::Failed;
+  LockResult result = LockResult::Failed;
+  switch (LockThroughLockFile(target, exists ? &settings : nullptr, makeLockFile, deadline, lock,
+                              result)) {
+    case Through::Taken: return LockResult::Locked;
+    case Through::Ended: return result;
+    case Through::NotTaken: break;
+  }
+  return LockSettingsFileItself(target, deadline, lock);
+}
+
+void UnlockSettingsFile(FileLock& lock) {
+  // Closing releases the locks.
+  CloseIfOpen(lock.settingsFile);
+  CloseIfOpen(lock.lockFile);
+}
+
+bool ReadLockedFile(const FileLock& lock, const WideString& path, std::string& contents) {
   contents.clear();
-  return ReadAll(static_cast<int>(lock), contents);
+  if (lock.settingsFile == kInvalidFile) return ReadWholeFile(path, contents);
+  return ReadAll(static_cast<int>(lock.settingsFile), contents);
 }
 
 namespace {
@@ -458,13 +631,14 @@ bool EqualsText(int fd, const std::string& text, bool& equal) {
 
 }  // namespace
 
-bool LockedFileEquals(FileHandle lock, const WideString& path, const std::string& text,
+bool LockedFileEquals(const FileLock& lock, const WideString& path, const std::string& text,
                       bool& equal) {
-  const int fd = lock != kInvalidFile ? static_cast<int>(lock)
-                                      : sys::Open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool held = lock.settingsFile != kInvalidFile;
+  const int fd = held ? static_cast<int>(lock.settingsFile)
+                      : sys::Open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail();
   const bool ok = EqualsText(fd, text, equal);
-  if (lock == kInvalidFile) sys::Close(fd);
+  if (!held) sys::Close(fd);
   return ok;
 }
 
@@ -476,23 +650,6 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file that path names, with symbolic links followed so that a link stays a link, and
-// whether it exists, with its metadata in st. Only a link costs more than one lstat.
-bool FindTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
-  target = path;
-  exists = sys::Lstat(path.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // A dangling link (ENOENT here) names a file outside our control.
-    char* real = sys::Realpath(path.c_str());
-    if (real == nullptr) return Fail();
-    target = real;
-    free(real);
-    exists = sys::Stat(target.c_str(), &st) == 0;
-  }
-  // Nothing is guessed about a file we cannot see.
-  return exists || errno == ENOENT || Fail();
 }
 
 void SyncFolder(const std::string& folder) {

@@ -46,6 +46,9 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
 BOOL LockFileEx(HANDLE file, DWORD flags, OVERLAPPED* at) {
   return !Faulted() && ::LockFileEx(file, flags, 0, 1, 0, at);
 }
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  return !Faulted() && ::GetFileInformationByHandle(file, info);
+}
 DWORD GetFileAttributesW(LPCWSTR path) {
   return Faulted() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path);
 }
@@ -337,6 +340,10 @@ bool WriteAll(HANDLE file, const std::string& contents) {
   return true;
 }
 
+// Reads share the file with everybody, so that they neither fail beside the holder of its lock
+// nor keep another process's save from replacing it.
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Removes a file on a failure path, keeping the error that caused the failure.
 void RemoveKeepingError(const WideString& name) {
   const uint32_t error = t_lastError;
@@ -348,7 +355,7 @@ void RemoveKeepingError(const WideString& name) {
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   const bool ok = ReadAll(file, contents);
@@ -356,14 +363,15 @@ bool ReadWholeFile(const WideString& path, std::string& contents) {
   return ok;
 }
 
-// The lock is a file of its own, so the settings file is read by path.
-bool ReadLockedFile(FileHandle, const WideString& path, std::string& contents) {
+// The lock's handles serve no reads: the settings file is read by path.
+bool ReadLockedFile(const FileLock&, const WideString& path, std::string& contents) {
   return ReadWholeFile(path, contents);
 }
 
-bool LockedFileEquals(FileHandle, const WideString& path, const std::string& text, bool& equal) {
+bool LockedFileEquals(const FileLock&, const WideString& path, const std::string& text,
+                      bool& equal) {
   equal = false;
-  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   LARGE_INTEGER size;
@@ -406,49 +414,129 @@ bool ResolveTarget(const WideString& path, DWORD attributes, WideString& target)
 
 }  // namespace
 
-LockResult LockSettingsFile(const WideString& path, FileHandle& lock) {
-  lock = kInvalidFile;
-  if (path.empty()) return LockResult::Unavailable;
-  const WideString name = Long(path);
-  WideString target;
-  if (!ResolveTarget(name, sys::GetFileAttributesW(name.c_str()), target))
-    return LockResult::Unavailable;
-  // Shared for every kind of access, so that every process that locks can open it; the lock
-  // is on its first byte, which nobody reads.
-  HANDLE file = sys::CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) {
-    Fail();
-    return LockResult::Unavailable;
-  }
-  const DWORD deadline = GetTickCount() + kSettingsLockWaitMs;
+namespace {
+
+// The byte that the lock covers: the first of the lock file, and in the form on the settings
+// file one far past any size it can reach, which no reader of its bytes meets.
+const DWORD kLockFileOffsetHigh = 0;
+const DWORD kSettingsFileOffsetHigh = 0x7FFFFFFF;
+
+bool WaitedTooLong(DWORD deadline) {
+  if (static_cast<int32_t>(GetTickCount() - deadline) < 0) return false;
+  t_lastError = WAIT_TIMEOUT;
+  return true;
+}
+
+// Takes the exclusive lock of one byte of the file by try until the deadline.
+LockResult TakeByte(HANDLE file, DWORD offsetHigh, DWORD deadline) {
   for (;;) {
     OVERLAPPED at = {};
-    if (sys::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, &at)) {
-      lock = reinterpret_cast<FileHandle>(file);
+    at.OffsetHigh = offsetHigh;
+    if (sys::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, &at))
       return LockResult::Locked;
-    }
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-      sys::CloseHandle(file);
       t_lastError = error;
-      return LockResult::Unavailable;
+      return LockResult::Failed;
     }
-    if (static_cast<int32_t>(GetTickCount() - deadline) >= 0) {
-      sys::CloseHandle(file);
-      t_lastError = WAIT_TIMEOUT;
-      return LockResult::TimedOut;
-    }
+    if (WaitedTooLong(deadline)) return LockResult::TimedOut;
     Sleep(2);
   }
 }
 
-void UnlockSettingsFile(FileHandle lock) {
-  if (lock == kInvalidFile) return;
-  OVERLAPPED at = {};
-  UnlockFileEx(AsHandle(lock), 0, 1, 0, &at);
-  sys::CloseHandle(AsHandle(lock));
+void CloseIfOpen(FileHandle& file) {
+  if (file != kInvalidFile) sys::CloseHandle(AsHandle(file));
+  file = kInvalidFile;
+}
+
+// The identity of an open file: its volume and its index there.
+bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  return sys::GetFileInformationByHandle(file, &info) || Fail();
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether the open file is the one at the path now: a save may have renamed another over it
+// while we waited.
+bool IsFileAtPath(HANDLE held, const WideString& path, bool& same) {
+  BY_HANDLE_FILE_INFORMATION heldInfo, currentInfo;
+  if (!IdentityOf(held, heldInfo)) return false;
+  HANDLE current =
+      sys::CreateFileW(path.c_str(), 0, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (current == INVALID_HANDLE_VALUE) return Fail();
+  const bool ok = IdentityOf(current, currentInfo);
+  sys::CloseHandle(current);
+  same = ok && SameFile(heldInfo, currentInfo);
+  return ok;
+}
+
+// The lock on the settings file itself, for a process that can neither make nor open the lock
+// file: opened for writing, sharing delete so that an atomic save still replaces it.
+LockResult LockSettingsFileItself(const WideString& target, DWORD deadline, FileLock& lock) {
+  for (;;) {
+    HANDLE file = sys::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE) {
+      Fail();
+      return LockResult::Failed;
+    }
+    lock.settingsFile = reinterpret_cast<FileHandle>(file);
+    const LockResult result = TakeByte(file, kSettingsFileOffsetHigh, deadline);
+    bool same = false;
+    if (result != LockResult::Locked || !IsFileAtPath(file, target, same)) {
+      CloseIfOpen(lock.settingsFile);
+      return result == LockResult::Locked ? LockResult::Failed : result;
+    }
+    if (same) return LockResult::Locked;
+    CloseIfOpen(lock.settingsFile);
+    if (WaitedTooLong(deadline)) return LockResult::TimedOut;
+  }
+}
+
+}  // namespace
+
+LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock) {
+  lock.lockFile = lock.settingsFile = kInvalidFile;
+  if (path.empty()) {
+    t_lastError = ERROR_FILE_NOT_FOUND;
+    return LockResult::Failed;
+  }
+  const DWORD deadline = GetTickCount() + kSettingsLockWaitMs;
+  const WideString name = Long(path);
+  const DWORD attributes = sys::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    Fail();
+    return LockResult::Failed;
+  }
+  WideString target;
+  if (!ResolveTarget(name, attributes, target)) return LockResult::Failed;
+  // Opened for writing: a process that may only read the lock file cannot take part.
+  HANDLE file =
+      sys::CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                       makeLockFile ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) {
+    // No lock file stands or may be made or opened here: the settings file's own lock. Any
+    // other failure fails the lock.
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
+        error == ERROR_SHARING_VIOLATION || error == ERROR_WRITE_PROTECT)
+      return LockSettingsFileItself(Long(target), deadline, lock);
+    t_lastError = error;
+    return LockResult::Failed;
+  }
+  lock.lockFile = reinterpret_cast<FileHandle>(file);
+  const LockResult result = TakeByte(file, kLockFileOffsetHigh, deadline);
+  if (result != LockResult::Locked) CloseIfOpen(lock.lockFile);
+  return result;
+}
+
+void UnlockSettingsFile(FileLock& lock) {
+  // Closing the handle releases its locks.
+  CloseIfOpen(lock.lockFile);
+  CloseIfOpen(lock.settingsFile);
 }
 
 // ---- saving ----

@@ -6,6 +6,7 @@
 #include "ILogService.h"
 #include "IPluginHost.h"
 #include "os/Os.h"
+#include "win32/HeldFileLock.h"
 #include "win32/ModuleDirectory.h"
 #include "win32/ServiceMessages.h"
 #include "win32/SettingName.h"
@@ -63,6 +64,8 @@ CConfigFileServiceImpl::CConfigFileServiceImpl()
     : m_bSysFileInited(false),
       m_bUserFileInited(false),
       m_pHost(nullptr),
+      m_bSysHandedOver(false),
+      m_bUserHandedOver(false),
       m_bConstructing(true) {
   const WideString directory = GetModuleDirectory();
   m_strSysFilePath = directory + kSysFileName;
@@ -111,30 +114,31 @@ CMarkupSTL& CConfigFileServiceImpl::Document(int32_t type) {
   return type == kSysDocument ? m_sysDoc : m_userDoc;
 }
 
-CMarkupSTL& CConfigFileServiceImpl::DiskDocument(int32_t type) {
-  return type == kSysDocument ? m_sysDiskDoc : m_userDiskDoc;
+void CConfigFileServiceImpl::StoreFileDocument(int32_t type, CMarkupSTL& doc) {
+  Publish(type, doc);
+  HandedOver(type) = false;
 }
 
-const std::string& CConfigFileServiceImpl::DiskText(int32_t type) const {
-  const CMarkupSTL& disk = type == kSysDocument ? m_sysDiskDoc : m_userDiskDoc;
-  if (!disk.GetDoc().empty()) return disk.GetDoc();
-  return (type == kSysDocument ? m_sysDoc : m_userDoc).GetDoc();
+// Puts doc in the place of the stored document of that type, where readers see it, and leaves
+// the one it replaced in doc, to be freed outside.
+void CConfigFileServiceImpl::Publish(int32_t type, CMarkupSTL& doc) {
+  const CPublishGuard guard(m_lock);
+  std::swap(Document(type), doc);
 }
 
-void CConfigFileServiceImpl::StoreFileDocument(int32_t type, const CMarkupSTL& doc) {
-  Document(type) = doc;
-  DiskDocument(type) = CMarkupSTL();
+void CConfigFileServiceImpl::SetStoredPath(int32_t type, WideString path) {
+  if (!IsDocumentType(type)) return;
+  const CPublishGuard guard(m_lock);
+  (type == kSysDocument ? m_strSysFilePath : m_strUserFilePath).swap(path);
 }
 
-// The file's text stays known through the document that holds it; an earlier one kept is
-// already the file's.
-void CConfigFileServiceImpl::KeepDiskText(int32_t type) {
-  if (DiskDocument(type).GetDoc().empty()) DiskDocument(type) = Document(type);
+bool& CConfigFileServiceImpl::HandedOver(int32_t type) {
+  return type == kSysDocument ? m_bSysHandedOver : m_bUserHandedOver;
 }
 
 template <typename Result, typename Body>
-Result CConfigFileServiceImpl::Guarded(Access access, const char* exceptionMessage,
-                                       Result failure, Body body) {
+Result CConfigFileServiceImpl::Guarded(Access access, const char* exceptionMessage, Result failure,
+                                       Body body) {
   try {
     const CServiceLockGuard guard(m_lock, access);
     return body();
@@ -185,8 +189,7 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
                           (m_strUserFilePath == strPath || os::PathExists(m_strUserFilePath));
     if (bMove || !bInPlace) {
       if (!PrepareFile(strPath)) return false;
-      if (!bMove && type == kSysDocument) m_strSysFilePath = strPath;
-      if (!bMove && type == kUserDocument) m_strUserFilePath = strPath;
+      if (!bMove) SetStoredPath(type, strPath);
     }
     if (bMove) return MoveSettingsFile(strPath, type);
     if (!InitSysFile(strPath.c_str(), type)) {
@@ -198,17 +201,20 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
 }
 
 // Makes sure that a file with content is at path: creates its last folder level, and writes
-// the default document into a missing or empty file. A file with content is not touched.
+// the default document into a missing or empty file, under the file's lock. A file with content
+// is not touched, and needs no lock.
 bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
   // Only the last folder level is made; a missing parent makes the open below fail.
   const size_t separator = path.rfind(os::kPathSeparator);
   if (separator != WideString::npos) os::CreateFolder(path.substr(0, separator + 1));
-  const os::SettingsFileLock lock(path);
-  if (lock.TimedOut()) {
+  uint64_t size = 0;
+  if (os::FileSize(path, size) && size > 0) return true;
+  const CHeldFileLock lock(path, true);
+  if (!lock.Held()) {
+    if (lock.TimedOut()) LOG(2, msg::kFileLocked);
     LOG(2, msg::kCreateFileFailed);
     return false;
   }
-  uint64_t size = 0;
   if (os::FileSize(path, size) && size > 0) return true;
   os::ResetAttributes(path);
   const PreparedFile file(path);
@@ -261,19 +267,24 @@ CConfigFileServiceImpl::ParseResult CConfigFileServiceImpl::ParseSettings(std::s
   return ParseResult::Loaded;
 }
 
-// Loads the settings file at path into doc, under the settings-file lock. A file that cannot be
-// read is left alone. A user file whose bytes do not parse is kept beside it and rebuilt with
-// the default document, as is a missing one; a system file is never written here.
+// Loads the settings file at path into doc. Saves replace a file whole, so the read needs no
+// lock; a file that does not parse may be one that another process is writing in place, so it
+// is read again under the lock before anything is decided. A file that cannot be read is left
+// alone. A user file whose bytes do not parse is kept beside it and rebuilt with the default
+// document, as is a missing one; a system file is never written here.
 bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, int32_t type,
                                               CMarkupSTL& doc) {
-  const os::SettingsFileLock lock(path);
-  if (lock.TimedOut()) return false;
   std::string bytes;
-  if (lock.ReadFile(path, bytes)) {
-    const ParseResult result = ParseSettings(std::move(bytes), doc);
+  const bool bRead = os::ReadWholeFile(path, bytes);
+  if (bRead && ParseSettings(std::move(bytes), doc) == ParseResult::Loaded) return true;
+  if (!bRead && (type != kUserDocument || !os::LastErrorIsNotFound())) return false;
+  const CHeldFileLock lock(path, true);
+  if (!lock.Held()) return false;
+  if (lock.Lock().ReadFile(path, bytes)) {
+    const ParseResult result = ParseSettings(std::string(bytes), doc);
     if (result == ParseResult::Loaded) return true;
     if (type != kUserDocument || result == ParseResult::OtherRoot) return false;
-    if (!KeepUnloadableFile(path)) return false;
+    if (!KeepUnloadableFile(path, bytes)) return false;
   } else if (type != kUserDocument || !os::LastErrorIsNotFound()) {
     return false;
   }
@@ -286,14 +297,14 @@ bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, int32_t ty
 }
 
 // A file with content that does not load may still be the user's only copy of their settings:
-// it is copied beside it, under the first kept-copy name that is free, before the rebuild.
-// Kept copies are never replaced. A file whose content cannot be kept is not rebuilt.
-bool CConfigFileServiceImpl::KeepUnloadableFile(const WideString& path) {
-  std::string contents;
-  const bool bRead = os::ReadWholeFile(path, contents);
-  if (bRead && contents.empty()) return true;
-  WideString keptPath = KeptCopyName(path, 1);
-  for (unsigned n = 1; bRead; ++n) {
+// its bytes, as read under the lock, are copied beside it, under the first kept-copy name that
+// is free, before the rebuild. Kept copies are never replaced. A file whose content cannot be
+// kept is not rebuilt.
+bool CConfigFileServiceImpl::KeepUnloadableFile(const WideString& path,
+                                                const std::string& contents) {
+  if (contents.empty()) return true;
+  WideString keptPath;
+  for (unsigned n = 1;; ++n) {
     keptPath = KeptCopyName(path, n);
     if (os::CreateNewFile(keptPath, contents, path)) {
       LOG(2, msg::UserFileKept(WideToMultiByte(keptPath.c_str(), kCodePageDefault)));
@@ -313,28 +324,30 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
     LOG(2, msg::kInitFailed);
     return false;
   }
-  (type == kSysDocument ? m_strSysFilePath : m_strUserFilePath) = path;
+  SetStoredPath(type, path);
   StoreFileDocument(type, doc);
   return true;
 }
 
 // Before a change, with the settings-file lock taken: when another process changed the file of
 // a loaded document since this one last loaded or saved it, the file's document becomes the
-// stored one. A file that has gone is written anew from memory by the save. False, logged,
-// when the lock timed out or the file cannot be read (the change's save failure) or no longer
-// loads (a document without its root).
-bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const os::SettingsFileLock& lock,
+// stored one, unless the stored one was handed over and is still to be saved: the change saves
+// it. A file that has gone is written anew from memory by the save. False, logged, when the
+// lock was not taken or the file cannot be read (the change's save failure) or no longer loads
+// (a document without its root).
+bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const CHeldFileLock& lock,
                                           const char* saveFailure) {
-  if (lock.TimedOut()) {
+  if (!lock.Held()) {
+    if (lock.TimedOut()) LOG(2, msg::kFileLocked);
     LOG(2, saveFailure);
     return false;
   }
-  if (!IsLoaded(type)) return true;
+  if (!IsLoaded(type) || HandedOver(type)) return true;
   // Compared in pieces first: the whole text is read only when it changed.
   bool bUnchanged = false;
   std::string bytes;
-  if (!lock.FileEquals(StoredPath(type), DiskText(type), bUnchanged) ||
-      (!bUnchanged && !lock.ReadFile(StoredPath(type), bytes))) {
+  if (!lock.Lock().FileEquals(StoredPath(type), Document(type).GetDoc(), bUnchanged) ||
+      (!bUnchanged && !lock.Lock().ReadFile(StoredPath(type), bytes))) {
     if (os::LastErrorIsNotFound()) return true;
     LOG(2, saveFailure);
     return false;
@@ -350,47 +363,39 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const os::SettingsFileLo
   return true;
 }
 
-// Writes the stored document of that type to its file; on success it is at the top, and on
-// disk.
-bool CConfigFileServiceImpl::SaveDocument(int32_t type, bool makeWritable) {
-  if (!os::ReplaceFileContents(StoredPath(type), Document(type).GetDoc(), makeWritable)) {
-    return false;
-  }
-  Document(type).ResetPos();
-  DiskDocument(type) = CMarkupSTL();
-  return true;
-}
-
-// A change of a settings file, under its lock, from what the file holds: made on the stored
-// document in place and saved, or else taken back whole, position included, before its
-// failure is logged, so that no one sees a change that did not reach the file.
+// A change of a settings file, under its lock, from what the file holds: made on a copy of the
+// stored document, which readers go on reading meanwhile, saved, and only then put in the
+// stored one's place, so that no one sees a change that did not reach the file. Nothing that
+// can fail runs after the save. A document without its root (never loaded, or another type
+// code) fails before any lock is taken.
 template <typename Change>
 bool CConfigFileServiceImpl::ChangeDocument(int32_t type, bool makeWritable,
                                             const char* saveFailure, Change change) {
-  const os::SettingsFileLock fileLock(StoredPath(type));
-  if (!SyncWithFile(type, fileLock, saveFailure)) return false;
-  // Other type codes select no document: the change finds no root, as in an empty one.
-  if (!IsDocumentType(type)) {
+  if (!IsDocumentType(type) || !HasRoot(Document(type))) {
     LOG(2, msg::kFindRootFailed);
     return false;
   }
-  CMarkupSTL& doc = Document(type);
-  doc.KeepUndo();
-  const char* failure = nullptr;
-  try {
-    failure = change(doc);
-    if (failure == nullptr && !SaveDocument(type, makeWritable)) failure = saveFailure;
-  } catch (...) {
-    doc.Undo();
-    throw;
+  const CHeldFileLock lock(StoredPath(type), true);
+  if (!SyncWithFile(type, lock, saveFailure)) return false;
+  CMarkupSTL doc = Document(type);
+  const char* failure = change(doc);
+  if (failure == nullptr &&
+      !os::ReplaceFileContents(StoredPath(type), doc.GetDoc(), makeWritable)) {
+    failure = saveFailure;
   }
   if (failure != nullptr) {
-    doc.Undo();
     LOG(2, failure);
     return false;
   }
-  doc.DropUndo();
+  doc.ResetPos();
+  StoreFileDocument(type, doc);
   return true;
+}
+
+// Whether a change's search for the root, from the document's position, finds it.
+bool CConfigFileServiceImpl::HasRoot(const CMarkupSTL& stored) {
+  CMarkupSTL doc = stored;
+  return doc.FindElem(kRootElement);
 }
 
 // ---- reading, writing, removing ----
@@ -538,11 +543,14 @@ void CConfigFileServiceImpl::GetConfigDoc(int32_t type, CMarkupSTL& doc) {
   if (type == kUserDocument) doc = m_userDoc;
 }
 
+// The handed-over document stays until it is saved: the next change saves it, even when the
+// file changed meanwhile.
 void CConfigFileServiceImpl::SetConfigDoc(int32_t type, CMarkupSTL& doc) {
   const CServiceLockGuard guard(m_lock, Access::Write);
   if (!IsDocumentType(type)) return;
-  KeepDiskText(type);
-  Document(type) = doc;
+  CMarkupSTL copy = doc;
+  Publish(type, copy);
+  HandedOver(type) = true;
 }
 
 std::string CConfigFileServiceImpl::GetConfigFilePath(int32_t type) {

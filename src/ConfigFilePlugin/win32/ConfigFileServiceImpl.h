@@ -8,19 +8,23 @@
 
 #include "IConfigFileService.h"
 #include "os/Os.h"
+#include "win32/HeldFileLock.h"
 #include "win32/ServiceLock.h"
 #include "xml/MarkupSTL.h"
 
 class IPluginHost;
 
 // One per process, created by the plug-in's first GetInterface and destroyed with the plug-in.
-// Every operation takes the service lock: reads share it, changes hold it alone. A change may
-// read and change again from inside itself (a log service that calls back); a read sends its
+// Every operation takes the service lock: changes take turns, and reads never wait for one in
+// progress, since a change builds its document aside and puts it in place only once it is in
+// the file. A change may read and change again from inside itself (a log service that calls
+// back), and a call from inside it uses the settings-file lock that it holds; a read sends its
 // message after it released the lock, so that the log service may call back from there too.
 // Every change of a settings file happens under the settings-file lock between processes
 // (os::LockSettingsFile), starting from what the file holds: a file that another process
-// changed is loaded again first. Reads stay in memory. Nothing is saved at destruction. What
-// happens while the service is made is logged through the first host object it is handed.
+// changed is loaded again first, unless a document handed over is still to be saved. Loads
+// and reads wait for no file lock. Nothing is saved at destruction. What happens while the
+// service is made is logged through the first host object it is handed.
 class CConfigFileServiceImpl final : public IConfigFileService {
  public:
   // The service of the process, created on the first call; null when memory runs out. An
@@ -67,30 +71,30 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   bool IsLoaded(int32_t type) const;
   // For the system or user type only.
   CMarkupSTL& Document(int32_t type);
-  CMarkupSTL& DiskDocument(int32_t type);
-  // The text that the file of that type held when this process last loaded or saved it.
-  const std::string& DiskText(int32_t type) const;
-  // doc, which the file of that type holds, becomes the stored document.
-  void StoreFileDocument(int32_t type, const CMarkupSTL& doc);
-  // The stored document is about to be replaced by one that the file does not hold.
-  void KeepDiskText(int32_t type);
+  // doc, which the file of that type holds, becomes the stored document; doc is left holding
+  // the one replaced.
+  void StoreFileDocument(int32_t type, CMarkupSTL& doc);
+  void Publish(int32_t type, CMarkupSTL& doc);
+  void SetStoredPath(int32_t type, WideString path);
+  // Whether the stored document of that type was handed over by SetConfigDoc and not yet saved.
+  bool& HandedOver(int32_t type);
 
   // The frame of the operations that log: the service lock taken for the access, and an
   // exception turned into the operation's message and failure result.
   template <typename Result, typename Body>
   Result Guarded(Access access, const char* exceptionMessage, Result failure, Body body);
   uint32_t ReadSetting(const WideChar* strModuleName, const WideChar* strItemName,
-                       WideChar* strValue, uint32_t uiLength, int32_t type,
-                       HeldMessage& message);
+                       WideChar* strValue, uint32_t uiLength, int32_t type, HeldMessage& message);
 
   static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc);
   bool PrepareFile(const WideString& path);
   bool LoadSettingsFile(const WideString& path, int32_t type, CMarkupSTL& doc);
-  bool KeepUnloadableFile(const WideString& path);
+  bool KeepUnloadableFile(const WideString& path, const std::string& contents);
   bool MoveSettingsFile(const WideString& path, int32_t type);
-  bool SyncWithFile(int32_t type, const os::SettingsFileLock& lock, const char* saveFailure);
-  bool SaveDocument(int32_t type, bool makeWritable);
-  // change edits the stored document and returns null, or the message of why it cannot.
+  bool SyncWithFile(int32_t type, const CHeldFileLock& lock, const char* saveFailure);
+  static bool HasRoot(const CMarkupSTL& stored);
+  // change edits a copy of the stored document and returns null, or the message of why it
+  // cannot.
   template <typename Change>
   bool ChangeDocument(int32_t type, bool makeWritable, const char* saveFailure, Change change);
 
@@ -105,11 +109,11 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   bool m_bSysFileInited;
   bool m_bUserFileInited;
   std::atomic<IPluginHost*> m_pHost;  // also read after the lock is released, to log an exception
-  // Each file's text as this process last loaded or saved it, to tell a change by another
-  // process: empty while the stored document is that text (a loaded one never is empty),
-  // or else the document that was.
-  CMarkupSTL m_sysDiskDoc;
-  CMarkupSTL m_userDiskDoc;
+  // While a handed-over document is not saved, the stored document is not the file's text.
+  // Otherwise it is: what the file held when this process last loaded or saved it, to tell a
+  // change by another process.
+  bool m_bSysHandedOver;
+  bool m_bUserHandedOver;
   // Messages of the construction, which runs before any host object is handed over.
   bool m_bConstructing;
   std::vector<HeldMessage> m_heldMessages;

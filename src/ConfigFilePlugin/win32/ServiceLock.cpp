@@ -1,12 +1,12 @@
-// The service lock: counted readers, and writers on the recursive system mutex.
+// The service lock: counted readers, changes on the recursive system mutex.
 #include "win32/ServiceLock.h"
 
 #include <thread>
 
 namespace {
 
-// The lock that this thread holds for writing, if any. It ends with its thread, so a thread
-// that ended while writing is never taken for a later one.
+// The lock that this thread holds for changing, if any. It ends with its thread, so a thread
+// that ended while changing is never taken for a later one.
 thread_local const CServiceLock* t_pWriting = nullptr;
 
 // Threads get reader slots in turn, so that up to kReaderSlots readers share no counter.
@@ -15,7 +15,7 @@ thread_local const size_t t_slot = g_nextSlot.fetch_add(1, std::memory_order_rel
 
 }  // namespace
 
-CServiceLock::CServiceLock() : m_bWriting(false), m_depth(0), m_pOuterWriting(nullptr) {
+CServiceLock::CServiceLock() : m_bPublishing(false), m_depth(0), m_pOuterWriting(nullptr) {
   m_writers.Create();
 }
 
@@ -23,13 +23,12 @@ std::atomic<uint32_t>* CServiceLock::LockShared() {
   if (t_pWriting == this) return nullptr;
   std::atomic<uint32_t>& readers = m_slots[t_slot % kReaderSlots].readers;
   for (;;) {
-    // The count goes up before the flag is read, and a writer raises the flag before it reads
-    // the counts (both sequentially consistent): one of the two always sees the other.
+    // The count goes up before the flag is read, and a publisher raises the flag before it
+    // reads the counts (both sequentially consistent): one of the two always sees the other.
     readers.fetch_add(1, std::memory_order_seq_cst);
-    if (!m_bWriting.load(std::memory_order_seq_cst)) return &readers;
+    if (!m_bPublishing.load(std::memory_order_seq_cst)) return &readers;
     readers.fetch_sub(1, std::memory_order_release);
-    const CAutoLock waitForTheWriter(&m_writers);
-    RecoverFromEndedWriter();
+    while (m_bPublishing.load(std::memory_order_acquire)) std::this_thread::yield();
   }
 }
 
@@ -43,26 +42,28 @@ void CServiceLock::Lock() {
   if (m_depth++ > 0) return;
   m_pOuterWriting = t_pWriting;
   t_pWriting = this;
-  m_bWriting.store(true, std::memory_order_seq_cst);
+}
+
+void CServiceLock::Unlock() {
+  if (--m_depth == 0) t_pWriting = m_pOuterWriting;
+  m_writers.Unlock();
+}
+
+void CServiceLock::BeginPublish() {
+  m_bPublishing.store(true, std::memory_order_seq_cst);
   for (ReaderSlot& slot : m_slots) {
     while (slot.readers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   }
 }
 
-void CServiceLock::Unlock() {
-  if (--m_depth == 0) {
-    t_pWriting = m_pOuterWriting;
-    m_bWriting.store(false, std::memory_order_seq_cst);
-  }
-  m_writers.Unlock();
-}
+void CServiceLock::EndPublish() { m_bPublishing.store(false, std::memory_order_seq_cst); }
 
-// A live writer holds the mutex for as long as it writes, so a thread other than the writer
-// that gets the mutex while a write is marked got it from a writer that ended.
+// A live changing thread holds the mutex for as long as it changes, so another thread that
+// gets the mutex while a change is counted got it from a thread that ended.
 void CServiceLock::RecoverFromEndedWriter() {
   if (m_depth == 0) return;
   m_depth = 0;
-  m_bWriting.store(false, std::memory_order_seq_cst);
+  m_bPublishing.store(false, std::memory_order_seq_cst);
 }
 
 CServiceLockGuard::CServiceLockGuard(CServiceLock& lock, Access access)

@@ -27,6 +27,8 @@ const char kAddChildFailed[] = "AddChildElem() failed!";
 const char kAddModuleFailed[] = "AddChildElem() or IntoElem() failed!";
 const char kSaveFailed[] = "Save() failed !";
 const char kBufferTooSmall[] = "uiLength is not enough()!";
+// Before the failure of a change whose settings-file lock another process held too long.
+const char kFileLocked[] = "Settings file locked by another process!";
 
 // Level 2: the exception caught around a whole operation.
 const char kGetSysSettingException[] = "GetSysSetting() exception!";

@@ -116,8 +116,11 @@ bool CMarkupSTL::Save(const char* szPath) const {
 
 bool CMarkupSTL::Save(const WideChar* szPath) const {
   if (szPath == nullptr) return false;
-  const os::SettingsFileLock lock(szPath);
-  return !lock.TimedOut() && os::ReplaceFileContents(szPath, GetDoc(), false);
+  // The lock of a settings file that the service keeps, where there is one; a file of the host's
+  // own gets no lock file beside it, and a missing one has nothing to lock yet.
+  const os::SettingsFileLock lock(szPath, false);
+  if (!lock.Held() && (lock.TimedOut() || !os::LastErrorIsNotFound())) return false;
+  return os::ReplaceFileContents(szPath, GetDoc(), false);
 }
 
 bool CMarkupSTL::SetDoc(const char* szDoc) {

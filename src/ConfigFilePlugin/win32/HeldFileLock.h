@@ -1,0 +1,31 @@
+// The settings-file lock as the service takes it: once per file and thread.
+#ifndef CONFIGFILEPLUGIN_HELDFILELOCK_H
+#define CONFIGFILEPLUGIN_HELDFILELOCK_H
+
+#include <optional>
+
+#include "WideChar.h"
+#include "os/Os.h"
+
+// The lock between processes of the settings file at a path, for a scope. A call made on the
+// same thread from inside that scope (a log service that calls back into the service while a
+// change holds the lock) uses the lock already held instead of waiting for itself.
+class CHeldFileLock {
+ public:
+  CHeldFileLock(const WideString& path, bool makeLockFile);
+  ~CHeldFileLock();
+  CHeldFileLock(const CHeldFileLock&) = delete;
+  CHeldFileLock& operator=(const CHeldFileLock&) = delete;
+
+  const os::SettingsFileLock& Lock() const { return *m_pLock; }
+  bool Held() const { return m_pLock->Held(); }
+  bool TimedOut() const { return m_pLock->TimedOut(); }
+
+ private:
+  const WideString m_path;
+  const CHeldFileLock* m_pOuter;  // the scope this one was opened in, on this thread
+  std::optional<os::SettingsFileLock> m_own;
+  const os::SettingsFileLock* m_pLock;
+};
+
+#endif
