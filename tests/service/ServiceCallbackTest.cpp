@@ -101,3 +101,30 @@ TEST_F(ServiceCallback, ReadAndWriteFromInsideAWritesMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change logs while it holds its file's lock between processes: a change made from inside
+// that message uses the lock of its thread instead of waiting for itself, and both reach the
+// file in their order.
+TEST_F(ServiceCallback, WriteFromInsideAChangeHoldingTheFileLockRunsAtOnce) {
+  WriteBytes(UserFile(),
+             SettingsFile("<Net>\r\n<Port>81</Port>\r\n</Net>\r\n"));  // another process
+  callingBack.log.trigger = "User file changed on disk, reloaded!";
+  WideString readInside;
+  bool written = false;
+  callingBack.log.callback = [&] {
+    readInside = Read(CFP_WIDE("Net"), CFP_WIDE("Port"));
+    written = service->SetUserSetting(CFP_WIDE("Net"), CFP_WIDE("Inner"), CFP_WIDE("i"), 1);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(service->SetUserSetting(CFP_WIDE("Net"), CFP_WIDE("Outer"), CFP_WIDE("o"), 1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+      << "the inner write waited for the file lock of its own thread";
+  EXPECT_EQ(readInside, CFP_WIDE("81"));
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadBytes(UserFile()), SettingsFile("<Net>\r\n<Port>81</Port>\r\n<Inner>i</Inner>\r\n"
+                                                "<Outer>o</Outer>\r\n</Net>\r\n"));
+}
+
+}  // namespace

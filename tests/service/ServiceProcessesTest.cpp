@@ -32,13 +32,14 @@ class ServiceProcesses : public ServiceFixture {
     return buffer;
   }
 
+  void ConcurrentHostsKeepEveryWrite();
+
   fs::path cfghost;
   TempFolder output;
 };
 
-}  // namespace
-
-TEST_F(ServiceProcesses, ConcurrentHostsKeepEveryWrite) {
+// Writes of this host and of cfghost processes at once; every one is kept.
+void ServiceProcesses::ConcurrentHostsKeepEveryWrite() {
   const int kProcesses = 4, kWrites = 15;
   std::vector<std::thread> hosts;
   std::atomic<int> failed{0};
@@ -62,6 +63,19 @@ TEST_F(ServiceProcesses, ConcurrentHostsKeepEveryWrite) {
   const std::string file = ReadBytes(UserFile());
   EXPECT_NE(file.find("<P3>\r\n<I0>v</I0>\r\n"), std::string::npos);
   EXPECT_EQ(file.find("<Self>"), file.rfind("<Self>"));  // one module element each
+}
+
+}  // namespace
+
+TEST_F(ServiceProcesses, ConcurrentHostsKeepEveryWrite) { ConcurrentHostsKeepEveryWrite(); }
+
+// Where no lock file can be opened (a folder stands in its place), the processes lock the
+// settings file itself, and still no write is lost.
+TEST_F(ServiceProcesses, ConcurrentHostsKeepEveryWriteWithoutALockFile) {
+  fs::remove(UserFile().string() + ".lock");
+  fs::create_directory(UserFile().string() + ".lock");
+  ConcurrentHostsKeepEveryWrite();
+  fs::remove(UserFile().string() + ".lock");
 }
 
 TEST_F(ServiceProcesses, CfghostChangesWhileThisHostRunsAllSurvive) {

@@ -77,3 +77,22 @@ TEST_F(ServiceSharedFile, DocumentHandedInIsKeptWhileTheFileIsUnchanged) {
   EXPECT_EQ(ReadBytes(UserFile()),
             SettingsFile("<Ui>\r\n</Ui>\r\n<Net>\r\n<Port>1</Port>\r\n</Net>\r\n"));
 }
+
+// A document handed in is the host's choice: a file that another process changed before the
+// next write does not replace it; that write saves it with its own change.
+TEST_F(ServiceSharedFile, DocumentHandedInIsSavedEvenWhenTheFileChanged) {
+  CMarkupSTL doc;
+  ASSERT_TRUE(doc.SetDoc(SettingsFile("<Ui>\r\n</Ui>\r\n").c_str()));
+  service->SetConfigDoc(1, doc);
+  WriteBytes(UserFile(), SettingsFile(kPortAndHost));
+  host.log.Clear();
+  EXPECT_TRUE(Set("Port", "1"));
+  EXPECT_EQ(Messages(), Log());
+  EXPECT_EQ(ReadBytes(UserFile()),
+            SettingsFile("<Ui>\r\n</Ui>\r\n<Net>\r\n<Port>1</Port>\r\n</Net>\r\n"));
+  // Saved, it is the file's again: the next change of another process is loaded.
+  WriteBytes(UserFile(), SettingsFile(kPortAndHost));
+  EXPECT_TRUE(Set("Port", "2"));
+  EXPECT_EQ(ReadBytes(UserFile()),
+            SettingsFile("<Net>\r\n<Port>2</Port>\r\n<Host>h</Host>\r\n</Net>\r\n"));
+}

@@ -8,6 +8,7 @@ void ServiceFixture::RemoveSettingsFiles() {
   for (const fs::path& path : {SysFile(), UserFile(), UserFolder()})
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove(SysFile(), ignored);
+  fs::remove(SysFile().string() + ".lock", ignored);
   fs::remove_all(UserFolder(), ignored);
 }
 

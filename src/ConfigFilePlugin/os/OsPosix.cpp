@@ -496,9 +496,10 @@ void CloseIfOpen(FileHandle& fd) {
 enum class Through { Taken, NotTaken, Ended };
 
 // Errors that say no lock file may be used here: none stands and none may be made, it is a
-// link, or this process may not open it. Any other failure fails the lock.
+// link or a folder, or this process may not open it. Any other failure fails the lock.
 bool MeansNoLockFile(int error) {
-  return error == ENOENT || error == EACCES || error == EPERM || error == EROFS || error == ELOOP;
+  return error == ENOENT || error == EACCES || error == EPERM || error == EROFS || error == ELOOP ||
+         error == EISDIR;
 }
 
 Through LockThroughLockFile(const std::string& target, const struct stat* settings,
