@@ -11,6 +11,7 @@
 #include "win32/SettingName.h"
 #include "win32/SettingsFormat.h"
 #include "win32/TextConversion.h"
+#include "win32/UnpairedSurrogate.h"
 #include "xml/XmlText.h"
 
 #define LOG(level, message) WriteLog(level, __LINE__, message)
@@ -471,8 +472,10 @@ bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
       LOG(2, msg::kSetUserSettingException);
       return false;
     }
-    // A value that XML 1.0 cannot hold would leave a file that no XML reader takes.
-    if (std::char_traits<WideChar>::length(strValue) > kMaxValueUnits) {
+    // A value with an unpaired surrogate would be read back other than it was written; one
+    // that XML 1.0 cannot hold would leave a file that no XML reader takes.
+    const size_t valueUnits = std::char_traits<WideChar>::length(strValue);
+    if (valueUnits > kMaxValueUnits || HasUnpairedSurrogate(strValue, valueUnits)) {
       LOG(2, msg::kBadName);
       return false;
     }
