@@ -12,6 +12,7 @@
 #include "win32/SettingsFormat.h"
 #include "win32/TextConversion.h"
 #include "win32/UnpairedSurrogate.h"
+#include "win32/Utf16Document.h"
 #include "xml/XmlText.h"
 
 #define LOG(level, message) WriteLog(level, __LINE__, message)
@@ -61,10 +62,7 @@ CConfigFileServiceImpl* CConfigFileServiceImpl::GetInstance() {
 }
 
 CConfigFileServiceImpl::CConfigFileServiceImpl()
-    : m_bSysFileInited(false),
-      m_bUserFileInited(false),
-      m_pHost(nullptr),
-      m_bConstructing(true) {
+    : m_bSysFileInited(false), m_bUserFileInited(false), m_pHost(nullptr), m_bConstructing(true) {
   const WideString directory = GetModuleDirectory();
   m_strSysFilePath = directory + kSysFileName;
   m_strUserFilePath = directory + kUserFolderName + os::kPathSeparator + kUserFileName;
@@ -100,6 +98,10 @@ const WideString& CConfigFileServiceImpl::StoredPath(int32_t type) const {
 
 // True for the system or user type when its file failed to be prepared; other types pass, and
 // fail later at the root of their empty document.
+WideString& CConfigFileServiceImpl::StoredPathOf(int32_t type) {
+  return type == kSysDocument ? m_strSysFilePath : m_strUserFilePath;
+}
+
 bool CConfigFileServiceImpl::HasNoFile(int32_t type) const {
   return IsDocumentType(type) && StoredPath(type).empty();
 }
@@ -117,14 +119,23 @@ CMarkupSTL& CConfigFileServiceImpl::DiskDocument(int32_t type) {
 }
 
 const std::string& CConfigFileServiceImpl::DiskText(int32_t type) const {
+  const std::string& fileBytes = type == kSysDocument ? m_sysFileBytes : m_userFileBytes;
+  if (!fileBytes.empty()) return fileBytes;
   const CMarkupSTL& disk = type == kSysDocument ? m_sysDiskDoc : m_userDiskDoc;
   if (!disk.GetDoc().empty()) return disk.GetDoc();
   return (type == kSysDocument ? m_sysDoc : m_userDoc).GetDoc();
 }
 
-void CConfigFileServiceImpl::StoreFileDocument(int32_t type, const CMarkupSTL& doc) {
+void CConfigFileServiceImpl::StoreFileDocument(int32_t type, const CMarkupSTL& doc,
+                                               std::string&& fileBytes) {
   Document(type) = doc;
   DiskDocument(type) = CMarkupSTL();
+  (type == kSysDocument ? m_sysFileBytes : m_userFileBytes) = std::move(fileBytes);
+}
+
+void CConfigFileServiceImpl::MarkDocumentOnDisk(int32_t type) {
+  DiskDocument(type) = CMarkupSTL();
+  (type == kSysDocument ? m_sysFileBytes : m_userFileBytes).clear();
 }
 
 // The file's text stays known through the document that holds it; an earlier one kept is
@@ -134,8 +145,8 @@ void CConfigFileServiceImpl::KeepDiskText(int32_t type) {
 }
 
 template <typename Result, typename Body>
-Result CConfigFileServiceImpl::Guarded(Access access, const char* exceptionMessage,
-                                       Result failure, Body body) {
+Result CConfigFileServiceImpl::Guarded(Access access, const char* exceptionMessage, Result failure,
+                                       Body body) {
   try {
     const CServiceLockGuard guard(m_lock, access);
     return body();
@@ -177,19 +188,19 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
     }
     const WideString strPath(path);
     // Another path for a loaded document moves it there.
-    const bool bMove = IsLoaded(type) && strPath != StoredPath(type);
+    if (IsLoaded(type) && strPath != StoredPath(type)) return MoveSettingsFile(strPath, type);
     // A file with content whose stored paths both exist is loaded as it is; the file itself is
     // looked at first, so that a path already known to exist is not looked up again.
     uint64_t size = 0;
     const bool bInPlace = os::FileSize(strPath, size) && size > 0 &&
                           (m_strSysFilePath == strPath || os::PathExists(m_strSysFilePath)) &&
                           (m_strUserFilePath == strPath || os::PathExists(m_strUserFilePath));
-    if (bMove || !bInPlace) {
-      if (!PrepareFile(strPath)) return false;
-      if (!bMove && type == kSysDocument) m_strSysFilePath = strPath;
-      if (!bMove && type == kUserDocument) m_strUserFilePath = strPath;
+    bool bFilled = false;
+    if (!bInPlace && !PrepareFile(strPath, kDefaultDocument, kDefaultDocumentSize, bFilled)) {
+      return false;
     }
-    if (bMove) return MoveSettingsFile(strPath, type);
+    // The stored path names the file that the document is loaded from.
+    if (IsDocumentType(type)) StoredPathOf(type) = strPath;
     if (!InitSysFile(strPath.c_str(), type)) {
       LOG(2, msg::kInitFailed);
       return false;
@@ -199,8 +210,10 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
 }
 
 // Makes sure that a file with content is at path: creates its last folder level, and writes
-// the default document into a missing or empty file. A file with content is not touched.
-bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
+// the size bytes at contents into a missing or empty file, which bFilled then tells. A file
+// with content is not touched.
+bool CConfigFileServiceImpl::PrepareFile(const WideString& path, const char* contents, size_t size,
+                                         bool& bFilled) {
   // Only the last folder level is made; a missing parent makes the open below fail.
   const size_t separator = path.rfind(os::kPathSeparator);
   if (separator != WideString::npos) os::CreateFolder(path.substr(0, separator + 1));
@@ -209,8 +222,8 @@ bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
     LOG(2, msg::kCreateFileFailed);
     return false;
   }
-  uint64_t size = 0;
-  if (os::FileSize(path, size) && size > 0) return true;
+  uint64_t fileSize = 0;
+  if (os::FileSize(path, fileSize) && fileSize > 0) return true;
   os::ResetAttributes(path);
   const PreparedFile file(path);
   if (file.Get() == os::kInvalidFile) {
@@ -223,12 +236,16 @@ bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
     LOG(2, msg::kFirstReadFailed);
     return false;
   }
+  if (bytesRead != 0) return true;
+  // A count short of the whole would leave part of a moved document behind.
   uint32_t bytesWritten = 0;
-  if (bytesRead == 0 &&
-      !os::WriteToFile(file.Get(), kDefaultDocument, kDefaultDocumentSize, bytesWritten)) {
+  if (size > UINT32_MAX ||
+      !os::WriteToFile(file.Get(), contents, static_cast<uint32_t>(size), bytesWritten) ||
+      bytesWritten != size) {
     LOG(2, msg::kWriteFileFailed);
     return false;
   }
+  bFilled = true;
   return true;
 }
 
@@ -244,38 +261,51 @@ bool CConfigFileServiceImpl::InitSysFile(const WideChar* path, int32_t type) {
     }
     if (!IsDocumentType(type)) return false;
     CMarkupSTL doc;
-    const bool bLoaded = LoadSettingsFile(path != nullptr ? path : WideString(), type, doc);
-    StoreFileDocument(type, doc);
+    std::string fileBytes;
+    const bool bLoaded = LoadSettingsFile(path != nullptr ? path : WideString(),
+                                          type == kUserDocument, doc, fileBytes);
+    StoreFileDocument(type, doc, std::move(fileBytes));
     if (!bLoaded) return false;
     (type == kSysDocument ? m_bSysFileInited : m_bUserFileInited) = true;
     return true;
   });
 }
 
-// The settings document that the bytes hold, at the top of the document; a text that parses
-// but whose root is not the settings root stays in doc.
+// The settings document that the bytes of a file hold, at the top of the document; a text that
+// parses but whose root is not the settings root stays in doc. A file in UTF-16 is converted to
+// UTF-8 text first, and its bytes go to fileBytes, so that a change of the file can still be
+// told; fileBytes is empty for every other file.
 CConfigFileServiceImpl::ParseResult CConfigFileServiceImpl::ParseSettings(std::string&& bytes,
-                                                                          CMarkupSTL& doc) {
-  if (!doc.SetDoc(std::move(bytes)) || !doc.IsWellFormed()) return ParseResult::Unparseable;
+                                                                          CMarkupSTL& doc,
+                                                                          std::string& fileBytes) {
+  std::string text;
+  fileBytes.clear();
+  if (Utf16DocumentToUtf8(bytes, text)) {
+    fileBytes = std::move(bytes);
+  } else {
+    text = std::move(bytes);
+  }
+  if (!doc.SetDoc(std::move(text)) || !doc.IsWellFormed()) return ParseResult::Unparseable;
   if (!doc.FindElem(kRootElement)) return ParseResult::OtherRoot;
   doc.ResetPos();
   return ParseResult::Loaded;
 }
 
 // Loads the settings file at path into doc, under the settings-file lock. A file that cannot be
-// read is left alone. A user file whose bytes do not parse is kept beside it and rebuilt with
-// the default document, as is a missing one; a system file is never written here.
-bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, int32_t type,
-                                              CMarkupSTL& doc) {
+// read is left alone. With bRepair (the user file) a file whose bytes do not parse is kept
+// beside it and rebuilt with the default document, as is a missing one; without it the file is
+// never written here.
+bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, bool bRepair, CMarkupSTL& doc,
+                                              std::string& fileBytes) {
   const os::SettingsFileLock lock(path);
   if (lock.TimedOut()) return false;
   std::string bytes;
   if (lock.ReadFile(path, bytes)) {
-    const ParseResult result = ParseSettings(std::move(bytes), doc);
+    const ParseResult result = ParseSettings(std::move(bytes), doc, fileBytes);
     if (result == ParseResult::Loaded) return true;
-    if (type != kUserDocument || result == ParseResult::OtherRoot) return false;
+    if (!bRepair || result == ParseResult::OtherRoot) return false;
     if (!KeepUnloadableFile(path)) return false;
-  } else if (type != kUserDocument || !os::LastErrorIsNotFound()) {
+  } else if (!bRepair || !os::LastErrorIsNotFound()) {
     return false;
   }
   if (!os::RecreateFile(path, std::string(kDefaultDocument, kDefaultDocumentSize))) {
@@ -283,7 +313,7 @@ bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, int32_t ty
     return false;
   }
   return os::ReadWholeFile(path, bytes) &&
-         ParseSettings(std::move(bytes), doc) == ParseResult::Loaded;
+         ParseSettings(std::move(bytes), doc, fileBytes) == ParseResult::Loaded;
 }
 
 // A file with content that does not load may still be the user's only copy of their settings:
@@ -306,16 +336,27 @@ bool CConfigFileServiceImpl::KeepUnloadableFile(const WideString& path) {
   return false;
 }
 
-// Loads the settings file at path in the place of the loaded document of that type; on
-// failure the stored path and document stay.
+// Moves the loaded document of that type to the file at path, which becomes its stored path:
+// a missing or empty file receives the stored document at once, and a file with content is
+// loaded in its place. A file with content that does not load is left as it is, and so are the
+// stored path and document; the result is then false.
 bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t type) {
+  const std::string& text = Document(type).GetDoc();
+  bool bFilled = false;
+  if (!PrepareFile(path, text.data(), text.size(), bFilled)) return false;
+  if (bFilled) {
+    StoredPathOf(type) = path;
+    MarkDocumentOnDisk(type);
+    return true;
+  }
   CMarkupSTL doc;
-  if (!LoadSettingsFile(path, type, doc)) {
+  std::string fileBytes;
+  if (!LoadSettingsFile(path, false, doc, fileBytes)) {
     LOG(2, msg::kInitFailed);
     return false;
   }
-  (type == kSysDocument ? m_strSysFilePath : m_strUserFilePath) = path;
-  StoreFileDocument(type, doc);
+  StoredPathOf(type) = path;
+  StoreFileDocument(type, doc, std::move(fileBytes));
   return true;
 }
 
@@ -342,11 +383,12 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const os::SettingsFileLo
   }
   if (bUnchanged) return true;
   CMarkupSTL doc;
-  if (ParseSettings(std::move(bytes), doc) != ParseResult::Loaded) {
+  std::string fileBytes;
+  if (ParseSettings(std::move(bytes), doc, fileBytes) != ParseResult::Loaded) {
     LOG(2, msg::kFindRootFailed);
     return false;
   }
-  StoreFileDocument(type, doc);
+  StoreFileDocument(type, doc, std::move(fileBytes));
   LOG(4, type == kSysDocument ? msg::kSysReloaded : msg::kUserReloaded);
   return true;
 }
@@ -358,7 +400,7 @@ bool CConfigFileServiceImpl::SaveDocument(int32_t type, bool makeWritable) {
     return false;
   }
   Document(type).ResetPos();
-  DiskDocument(type) = CMarkupSTL();
+  MarkDocumentOnDisk(type);
   return true;
 }
 

@@ -63,6 +63,8 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   static bool IsDocumentType(int32_t type) { return type == 0 || type == 1; }
   // The stored path of the file of that type; an empty one for any other type.
   const WideString& StoredPath(int32_t type) const;
+  // For the system or user type only.
+  WideString& StoredPathOf(int32_t type);
   bool HasNoFile(int32_t type) const;
   bool IsLoaded(int32_t type) const;
   // For the system or user type only.
@@ -70,8 +72,11 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   CMarkupSTL& DiskDocument(int32_t type);
   // The text that the file of that type held when this process last loaded or saved it.
   const std::string& DiskText(int32_t type) const;
-  // doc, which the file of that type holds, becomes the stored document.
-  void StoreFileDocument(int32_t type, const CMarkupSTL& doc);
+  // doc, which the file of that type holds, becomes the stored document; fileBytes are the
+  // file's bytes when doc holds them converted (a UTF-16 file), or else empty.
+  void StoreFileDocument(int32_t type, const CMarkupSTL& doc, std::string&& fileBytes);
+  // The file of that type now holds exactly the stored document's text.
+  void MarkDocumentOnDisk(int32_t type);
   // The stored document is about to be replaced by one that the file does not hold.
   void KeepDiskText(int32_t type);
 
@@ -80,12 +85,12 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   template <typename Result, typename Body>
   Result Guarded(Access access, const char* exceptionMessage, Result failure, Body body);
   uint32_t ReadSetting(const WideChar* strModuleName, const WideChar* strItemName,
-                       WideChar* strValue, uint32_t uiLength, int32_t type,
-                       HeldMessage& message);
+                       WideChar* strValue, uint32_t uiLength, int32_t type, HeldMessage& message);
 
-  static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc);
-  bool PrepareFile(const WideString& path);
-  bool LoadSettingsFile(const WideString& path, int32_t type, CMarkupSTL& doc);
+  static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc, std::string& fileBytes);
+  bool PrepareFile(const WideString& path, const char* contents, size_t size, bool& bFilled);
+  bool LoadSettingsFile(const WideString& path, bool bRepair, CMarkupSTL& doc,
+                        std::string& fileBytes);
   bool KeepUnloadableFile(const WideString& path);
   bool MoveSettingsFile(const WideString& path, int32_t type);
   bool SyncWithFile(int32_t type, const os::SettingsFileLock& lock, const char* saveFailure);
@@ -110,6 +115,10 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   // or else the document that was.
   CMarkupSTL m_sysDiskDoc;
   CMarkupSTL m_userDiskDoc;
+  // The bytes of a file that its stored document holds converted (a UTF-16 file, which the
+  // next save writes in UTF-8), to tell a change by another process; empty otherwise.
+  std::string m_sysFileBytes;
+  std::string m_userFileBytes;
   // Messages of the construction, which runs before any host object is handed over.
   bool m_bConstructing;
   std::vector<HeldMessage> m_heldMessages;
