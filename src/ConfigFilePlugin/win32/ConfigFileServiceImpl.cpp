@@ -1,6 +1,7 @@
 // The configuration file service: preparing, loading, reading, writing and removing settings.
 #include "win32/ConfigFileServiceImpl.h"
 
+#include <mutex>
 #include <new>
 
 #include "ILogService.h"
@@ -54,10 +55,26 @@ WideString KeptCopyName(const WideString& path, unsigned n) {
   return name;
 }
 
+// Guards the service slot, so that threads asking for the service at once get one. The plug-in
+// destroys the service under its own lifetime mutex, with which it also calls GetInstance.
+std::mutex& InstanceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
+// A service whose lock cannot be made would run its operations unguarded: it is discarded, and
+// a later call tries again.
 CConfigFileServiceImpl* CConfigFileServiceImpl::GetInstance() {
-  if (g_pService == nullptr) g_pService = new (std::nothrow) CConfigFileServiceImpl;
+  const std::lock_guard<std::mutex> guard(InstanceMutex());
+  if (g_pService != nullptr) return g_pService;
+  CConfigFileServiceImpl* const pService = new (std::nothrow) CConfigFileServiceImpl;
+  if (pService != nullptr && !pService->m_lock.IsCreated()) {
+    delete pService;
+    return nullptr;
+  }
+  g_pService = pService;
   return g_pService;
 }
 
@@ -66,6 +83,8 @@ CConfigFileServiceImpl::CConfigFileServiceImpl()
   const WideString directory = GetModuleDirectory();
   m_strSysFilePath = directory + kSysFileName;
   m_strUserFilePath = directory + kUserFolderName + os::kPathSeparator + kUserFileName;
+  // Without its lock the service is not used (GetInstance), so its files are not touched.
+  if (!m_lock.IsCreated()) return;
   if (!InitSysConfigFile(m_strSysFilePath.c_str(), kSysDocument)) m_strSysFilePath.clear();
   if (!InitSysConfigFile(m_strUserFilePath.c_str(), kUserDocument)) m_strUserFilePath.clear();
   m_bConstructing = false;

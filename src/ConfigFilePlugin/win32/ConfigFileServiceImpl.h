@@ -23,8 +23,9 @@ class IPluginHost;
 // happens while the service is made is logged through the first host object it is handed.
 class CConfigFileServiceImpl final : public IConfigFileService {
  public:
-  // The service of the process, created on the first call; null when memory runs out. An
-  // exception from the constructor passes to the caller.
+  // The service of the process, created on the first call; null when memory runs out or the
+  // system cannot make the service lock, and a later call tries again. An exception from the
+  // constructor passes to the caller. Threads may call it at once: they get one service.
   static CConfigFileServiceImpl* GetInstance();
 
   // The host object through which the service logs; borrowed, null drops every message. The

@@ -27,6 +27,8 @@ class CServiceLock {
   void UnlockShared(std::atomic<uint32_t>* readers);
   void Lock();
   void Unlock();
+  // False when the system could not make the writers' mutex: the lock would then guard nothing.
+  bool IsCreated() const { return m_bCreated; }
 
  private:
   static const size_t kReaderSlots = 16;
@@ -44,6 +46,7 @@ class CServiceLock {
   // The writer's: how often it took the lock, and the lock it wrote under before, if any.
   uint32_t m_depth;
   const CServiceLock* m_pOuterWriting;
+  bool m_bCreated;
 };
 
 // How an operation takes the service lock.
