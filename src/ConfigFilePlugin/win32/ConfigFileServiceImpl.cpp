@@ -79,7 +79,10 @@ CConfigFileServiceImpl* CConfigFileServiceImpl::GetInstance() {
 }
 
 CConfigFileServiceImpl::CConfigFileServiceImpl()
-    : m_bSysFileInited(false), m_bUserFileInited(false), m_pHost(nullptr), m_bConstructing(true) {
+    : m_bSysFileInited(false),
+      m_bUserFileInited(false),
+      m_pHost(nullptr),
+      m_bConstructing(true) {
   const WideString directory = GetModuleDirectory();
   m_strSysFilePath = directory + kSysFileName;
   m_strUserFilePath = directory + kUserFolderName + os::kPathSeparator + kUserFileName;
@@ -115,12 +118,12 @@ const WideString& CConfigFileServiceImpl::StoredPath(int32_t type) const {
   return kNone;
 }
 
-// True for the system or user type when its file failed to be prepared; other types pass, and
-// fail later at the root of their empty document.
 WideString& CConfigFileServiceImpl::StoredPathOf(int32_t type) {
   return type == kSysDocument ? m_strSysFilePath : m_strUserFilePath;
 }
 
+// True for the system or user type when its file failed to be prepared; other types pass, and
+// fail later at the root of their empty document.
 bool CConfigFileServiceImpl::HasNoFile(int32_t type) const {
   return IsDocumentType(type) && StoredPath(type).empty();
 }
@@ -164,8 +167,8 @@ void CConfigFileServiceImpl::KeepDiskText(int32_t type) {
 }
 
 template <typename Result, typename Body>
-Result CConfigFileServiceImpl::Guarded(Access access, const char* exceptionMessage, Result failure,
-                                       Body body) {
+Result CConfigFileServiceImpl::Guarded(Access access, const char* exceptionMessage,
+                                       Result failure, Body body) {
   try {
     const CServiceLockGuard guard(m_lock, access);
     return body();

@@ -86,7 +86,8 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   template <typename Result, typename Body>
   Result Guarded(Access access, const char* exceptionMessage, Result failure, Body body);
   uint32_t ReadSetting(const WideChar* strModuleName, const WideChar* strItemName,
-                       WideChar* strValue, uint32_t uiLength, int32_t type, HeldMessage& message);
+                       WideChar* strValue, uint32_t uiLength, int32_t type,
+                       HeldMessage& message);
 
   static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc, std::string& fileBytes);
   bool PrepareFile(const WideString& path, const char* contents, size_t size, bool& bFilled);
