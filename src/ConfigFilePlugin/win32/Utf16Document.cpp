@@ -8,7 +8,8 @@
 namespace {
 
 const char kXmlDeclarationStart[] = "<?xml";
-const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+// The length of the UTF-8 byte order mark EF BB BF, what the UTF-16 mark U+FEFF becomes.
+const size_t kUtf8ByteOrderMarkBytes = 3;
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -41,7 +42,7 @@ bool DecodeUnits(const std::string& bytes, bool bBigEndian, std::string& text) {
 // Puts "UTF-8" in the place of the encoding name of the XML declaration at the start of text
 // (after its byte order mark), if it has one.
 void DeclareUtf8(std::string& text) {
-  const size_t start = sizeof kUtf8ByteOrderMark - 1;
+  const size_t start = kUtf8ByteOrderMarkBytes;
   const size_t nameStart = start + sizeof kXmlDeclarationStart - 1;
   if (text.compare(start, nameStart - start, kXmlDeclarationStart) != 0 ||
       nameStart >= text.size() || !IsXmlSpace(text[nameStart])) {
