@@ -29,9 +29,10 @@ class CMarkupSTL;
 // service; only GetConfigDoc and SetConfigDoc let an exception (such as std::bad_alloc) reach
 // the caller. What goes wrong while the service is made is logged through the first host
 // object it is handed.
-// Texts are zero-terminated UTF-16; names may take at most 260 bytes in UTF-8 and must be XML
-// names, values at most 260 UTF-16 units of characters that XML 1.0 allows (no control
-// characters but tab, LF and CR; not U+FFFE or U+FFFF), paths at most 260 characters. Slots 0
+// Texts are zero-terminated UTF-16; a name or value with an unpaired surrogate is refused
+// like an overlong one. Names may take at most 260 bytes in UTF-8 and must be XML names,
+// values at most 260 UTF-16 units of characters that XML 1.0 allows (no control characters
+// but tab, LF and CR; not U+FFFE or U+FFFF), paths at most 260 characters. Slots 0
 // and 1 are IBaseInterface's; Release does nothing, the service lives as long as the plug-in.
 class IConfigFileService : public IBaseInterface {
  public:
@@ -62,11 +63,18 @@ class IConfigFileService : public IBaseInterface {
   // Slot 8: the path of the file of that type in the system's multibyte code page, or empty.
   virtual std::string GetConfigFilePath(int32_t type) = 0;
   // Slot 9: creates the file at path (and its last folder) with the default document where it
-  // is missing or empty, then loads it with InitSysFile. For a loaded document and another
-  // path, it moves the document there: that file is prepared and loaded, and on success its
-  // path and document replace the old ones (the old file keeps what it held); on failure both
-  // stay and the result is false. A host so keeps its settings where its platform wants them,
-  // a user's configuration folder, say.
+  // is missing or empty, then loads it with InitSysFile; path becomes the path of that type
+  // (GetConfigFilePath), so that it always names the file the document was loaded from. For
+  // a loaded document and another path, it moves the document there, and the old file keeps
+  // what it held:
+  // - a missing or empty file at path receives the document as it is in memory, at once, and
+  //   path becomes the path of that type;
+  // - a file with content that loads replaces the document, and path becomes its path;
+  // - a file with content that does not load is left as it is (a user file too: it is not
+  //   kept and rebuilt), the path and the document stay, and the result is false; so do they
+  //   when the file cannot be made or filled.
+  // A host so keeps its settings where its platform wants them, a user's configuration
+  // folder, say.
   virtual bool InitSysConfigFile(const WideChar* path, int32_t type) = 0;
 
  protected:

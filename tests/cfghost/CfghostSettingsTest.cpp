@@ -3,6 +3,7 @@
 
 #include "HostRunner.h"
 #include "support/SettingsBytes.h"
+#include "support/Utf16SettingsBytes.h"
 
 namespace {
 
@@ -122,4 +123,23 @@ TEST(CfghostSettings, InitPreparesTheFileAtTheGivenPath) {
   const HostRun verbose = host.Run({"--verbose", "init", unreachable.u8string()});
   EXPECT_EQ(verbose.exitCode, 4);
   EXPECT_NE(verbose.err.find("Create file failed!\n"), std::string::npos) << verbose.err;
+}
+
+// A settings file that an editor saved as "Unicode" is read through the library's conversion,
+// shown as the UTF-8 text the service holds, and written in UTF-8 by the next change.
+TEST(CfghostSettings, Utf16FileIsReadAndWrittenBackInUtf8) {
+  const std::pair<std::string, std::string> files[] = {{Bytes(kUtf16LeFile), "\""},
+                                                       {Bytes(kUtf16BeFile), "'"}};
+  for (const auto& [bytes, quote] : files) {
+    HostFolder host;
+    const fs::path file = host.WriteBeside("Unicode.xml", bytes);
+    const HostRun get = host.RunOn(file, {"get", "N", "P"});
+    EXPECT_EQ(get.exitCode, 0) << get.err;
+    EXPECT_EQ(get.out, "\xC3\xA9\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(host.RunOn(file, {"show"}).out, Utf16FileInUtf8(quote, ""));
+    EXPECT_EQ(ReadBytes(file), bytes);
+    const HostRun set = host.RunOn(file, {"set", "N", "Q", "1"});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(ReadBytes(file), Utf16FileInUtf8(quote, "<Q>1</Q>\r\n"));
+  }
 }

@@ -5,3 +5,5 @@
 extern "C" CFP_API void CfpInjectFault(uint32_t nth) { os::InjectFault(nth); }
 
 extern "C" CFP_API bool CfpFaultWasInjected() { return os::FaultWasInjected(); }
+
+extern "C" CFP_API void CfpInjectMutexFault() { os::InjectMutexFault(); }

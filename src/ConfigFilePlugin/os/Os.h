@@ -173,6 +173,8 @@ bool RecreateFile(const WideString& path, const std::string& bytes);
 // FaultWasInjected tells whether the last one injected has been made.
 void InjectFault(uint32_t nth);
 bool FaultWasInjected();
+// Makes the next CreateMutexObject fail once, as when the system has no handles left.
+void InjectMutexFault();
 
 }  // namespace os
 

@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<uint32_t> g_callsUntilFault{0};
 std::atomic<bool> g_faultInjected{false};
+std::atomic<bool> g_mutexFault{false};
 
 }  // namespace
 
@@ -20,6 +21,10 @@ void InjectFault(uint32_t nth) {
 }
 
 bool FaultWasInjected() { return g_faultInjected; }
+
+void InjectMutexFault() { g_mutexFault = true; }
+
+bool TakeInjectedMutexFault() { return g_mutexFault.exchange(false); }
 
 bool TakeInjectedFault() {
   uint32_t left = g_callsUntilFault.load(std::memory_order_relaxed);

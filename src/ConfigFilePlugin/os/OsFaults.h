@@ -7,6 +7,9 @@ namespace os {
 
 // True when this call is the one to fail; the caller then fails it with an I/O error.
 bool TakeInjectedFault();
+// True when this mutex creation is the one to fail; the caller then fails it for want of
+// resources.
+bool TakeInjectedMutexFault();
 
 }  // namespace os
 

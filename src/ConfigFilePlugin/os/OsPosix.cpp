@@ -248,6 +248,10 @@ bool ExecutablePath(WideString& path) {
 // ---- mutex ----
 
 MutexHandle CreateMutexObject() {
+  if (TakeInjectedMutexFault()) {
+    t_lastError = ENOMEM;
+    return nullptr;
+  }
   pthread_mutexattr_t attr;
   if (pthread_mutexattr_init(&attr) != 0) return nullptr;
   pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);

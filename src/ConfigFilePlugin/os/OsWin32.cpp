@@ -198,6 +198,10 @@ bool ExecutablePath(WideString& path) {
 // ---- mutex ----
 
 MutexHandle CreateMutexObject() {
+  if (TakeInjectedMutexFault()) {
+    t_lastError = ERROR_NO_SYSTEM_RESOURCES;
+    return nullptr;
+  }
   HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
   if (mutex == nullptr) Fail();
   return mutex;

@@ -1,6 +1,7 @@
 // The configuration file service: preparing, loading, reading, writing and removing settings.
 #include "win32/ConfigFileServiceImpl.h"
 
+#include <mutex>
 #include <new>
 
 #include "ILogService.h"
@@ -12,6 +13,8 @@
 #include "win32/SettingName.h"
 #include "win32/SettingsFormat.h"
 #include "win32/TextConversion.h"
+#include "win32/UnpairedSurrogate.h"
+#include "win32/Utf16Document.h"
 #include "xml/XmlText.h"
 
 #define LOG(level, message) WriteLog(level, __LINE__, message)
@@ -53,10 +56,26 @@ WideString KeptCopyName(const WideString& path, unsigned n) {
   return name;
 }
 
+// Guards the service slot, so that threads asking for the service at once get one. The plug-in
+// destroys the service under its own lifetime mutex, with which it also calls GetInstance.
+std::mutex& InstanceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
+// A service whose lock cannot be made would run its operations unguarded: it is discarded, and
+// a later call tries again.
 CConfigFileServiceImpl* CConfigFileServiceImpl::GetInstance() {
-  if (g_pService == nullptr) g_pService = new (std::nothrow) CConfigFileServiceImpl;
+  const std::lock_guard<std::mutex> guard(InstanceMutex());
+  if (g_pService != nullptr) return g_pService;
+  CConfigFileServiceImpl* const pService = new (std::nothrow) CConfigFileServiceImpl;
+  if (pService != nullptr && !pService->m_lock.IsCreated()) {
+    delete pService;
+    return nullptr;
+  }
+  g_pService = pService;
   return g_pService;
 }
 
@@ -70,6 +89,8 @@ CConfigFileServiceImpl::CConfigFileServiceImpl()
   const WideString directory = GetModuleDirectory();
   m_strSysFilePath = directory + kSysFileName;
   m_strUserFilePath = directory + kUserFolderName + os::kPathSeparator + kUserFileName;
+  // Without its lock the service is not used (GetInstance), so its files are not touched.
+  if (!m_lock.IsCreated()) return;
   if (!InitSysConfigFile(m_strSysFilePath.c_str(), kSysDocument)) m_strSysFilePath.clear();
   if (!InitSysConfigFile(m_strUserFilePath.c_str(), kUserDocument)) m_strUserFilePath.clear();
   m_bConstructing = false;
@@ -114,9 +135,22 @@ CMarkupSTL& CConfigFileServiceImpl::Document(int32_t type) {
   return type == kSysDocument ? m_sysDoc : m_userDoc;
 }
 
-void CConfigFileServiceImpl::StoreFileDocument(int32_t type, CMarkupSTL& doc) {
+void CConfigFileServiceImpl::StoreFileDocument(int32_t type, CMarkupSTL& doc,
+                                               std::string&& fileBytes) {
   Publish(type, doc);
   HandedOver(type) = false;
+  FileBytes(type) = std::move(fileBytes);
+}
+
+std::string& CConfigFileServiceImpl::FileBytes(int32_t type) {
+  return type == kSysDocument ? m_sysFileBytes : m_userFileBytes;
+}
+
+// What the file held when this process last loaded or saved it: the stored document's text,
+// or the bytes of a UTF-16 file that it was converted from.
+const std::string& CConfigFileServiceImpl::DiskText(int32_t type) {
+  const std::string& fileBytes = FileBytes(type);
+  return fileBytes.empty() ? Document(type).GetDoc() : fileBytes;
 }
 
 // Puts doc in the place of the stored document of that type, where readers see it, and leaves
@@ -180,18 +214,19 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
     }
     const WideString strPath(path);
     // Another path for a loaded document moves it there.
-    const bool bMove = IsLoaded(type) && strPath != StoredPath(type);
+    if (IsLoaded(type) && strPath != StoredPath(type)) return MoveSettingsFile(strPath, type);
     // A file with content whose stored paths both exist is loaded as it is; the file itself is
     // looked at first, so that a path already known to exist is not looked up again.
     uint64_t size = 0;
     const bool bInPlace = os::FileSize(strPath, size) && size > 0 &&
                           (m_strSysFilePath == strPath || os::PathExists(m_strSysFilePath)) &&
                           (m_strUserFilePath == strPath || os::PathExists(m_strUserFilePath));
-    if (bMove || !bInPlace) {
-      if (!PrepareFile(strPath)) return false;
-      if (!bMove) SetStoredPath(type, strPath);
+    bool bFilled = false;
+    if (!bInPlace && !PrepareFile(strPath, kDefaultDocument, kDefaultDocumentSize, bFilled)) {
+      return false;
     }
-    if (bMove) return MoveSettingsFile(strPath, type);
+    // The stored path names the file that the document is loaded from.
+    SetStoredPath(type, strPath);
     if (!InitSysFile(strPath.c_str(), type)) {
       LOG(2, msg::kInitFailed);
       return false;
@@ -201,21 +236,22 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
 }
 
 // Makes sure that a file with content is at path: creates its last folder level, and writes
-// the default document into a missing or empty file, under the file's lock. A file with content
-// is not touched, and needs no lock.
-bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
+// the size bytes at contents into a missing or empty file, under the file's lock, which bFilled
+// then tells. A file with content is not touched, and needs no lock.
+bool CConfigFileServiceImpl::PrepareFile(const WideString& path, const char* contents, size_t size,
+                                         bool& bFilled) {
   // Only the last folder level is made; a missing parent makes the open below fail.
   const size_t separator = path.rfind(os::kPathSeparator);
   if (separator != WideString::npos) os::CreateFolder(path.substr(0, separator + 1));
-  uint64_t size = 0;
-  if (os::FileSize(path, size) && size > 0) return true;
+  uint64_t fileSize = 0;
+  if (os::FileSize(path, fileSize) && fileSize > 0) return true;
   const CHeldFileLock lock(path, true);
   if (!lock.Held()) {
     if (lock.TimedOut()) LOG(2, msg::kFileLocked);
     LOG(2, msg::kCreateFileFailed);
     return false;
   }
-  if (os::FileSize(path, size) && size > 0) return true;
+  if (os::FileSize(path, fileSize) && fileSize > 0) return true;
   os::ResetAttributes(path);
   const PreparedFile file(path);
   if (file.Get() == os::kInvalidFile) {
@@ -228,12 +264,16 @@ bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
     LOG(2, msg::kFirstReadFailed);
     return false;
   }
+  if (bytesRead != 0) return true;
+  // A count short of the whole would leave part of a moved document behind.
   uint32_t bytesWritten = 0;
-  if (bytesRead == 0 &&
-      !os::WriteToFile(file.Get(), kDefaultDocument, kDefaultDocumentSize, bytesWritten)) {
+  if (size > UINT32_MAX ||
+      !os::WriteToFile(file.Get(), contents, static_cast<uint32_t>(size), bytesWritten) ||
+      bytesWritten != size) {
     LOG(2, msg::kWriteFileFailed);
     return false;
   }
+  bFilled = true;
   return true;
 }
 
@@ -249,19 +289,31 @@ bool CConfigFileServiceImpl::InitSysFile(const WideChar* path, int32_t type) {
     }
     if (!IsDocumentType(type)) return false;
     CMarkupSTL doc;
-    const bool bLoaded = LoadSettingsFile(path != nullptr ? path : WideString(), type, doc);
-    StoreFileDocument(type, doc);
+    std::string fileBytes;
+    const bool bLoaded = LoadSettingsFile(path != nullptr ? path : WideString(),
+                                          type == kUserDocument, doc, fileBytes);
+    StoreFileDocument(type, doc, std::move(fileBytes));
     if (!bLoaded) return false;
     (type == kSysDocument ? m_bSysFileInited : m_bUserFileInited) = true;
     return true;
   });
 }
 
-// The settings document that the bytes hold, at the top of the document; a text that parses
-// but whose root is not the settings root stays in doc.
+// The settings document that the bytes of a file hold, at the top of the document; a text that
+// parses but whose root is not the settings root stays in doc. A file in UTF-16 is converted to
+// UTF-8 text first, and its bytes go to fileBytes, so that a change of the file can still be
+// told; fileBytes is empty for every other file.
 CConfigFileServiceImpl::ParseResult CConfigFileServiceImpl::ParseSettings(std::string&& bytes,
-                                                                          CMarkupSTL& doc) {
-  if (!doc.SetDoc(std::move(bytes)) || !doc.IsWellFormed()) return ParseResult::Unparseable;
+                                                                          CMarkupSTL& doc,
+                                                                          std::string& fileBytes) {
+  std::string text;
+  fileBytes.clear();
+  if (Utf16DocumentToUtf8(bytes, text)) {
+    fileBytes = std::move(bytes);
+  } else {
+    text = std::move(bytes);
+  }
+  if (!doc.SetDoc(std::move(text)) || !doc.IsWellFormed()) return ParseResult::Unparseable;
   if (!doc.FindElem(kRootElement)) return ParseResult::OtherRoot;
   doc.ResetPos();
   return ParseResult::Loaded;
@@ -270,22 +322,23 @@ CConfigFileServiceImpl::ParseResult CConfigFileServiceImpl::ParseSettings(std::s
 // Loads the settings file at path into doc. Saves replace a file whole, so the read needs no
 // lock; a file that does not parse may be one that another process is writing in place, so it
 // is read again under the lock before anything is decided. A file that cannot be read is left
-// alone. A user file whose bytes do not parse is kept beside it and rebuilt with the default
-// document, as is a missing one; a system file is never written here.
-bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, int32_t type,
-                                              CMarkupSTL& doc) {
+// alone. With bRepair (the user file) a file whose bytes do not parse is kept beside it and
+// rebuilt with the default document, as is a missing one; without it the file is never written
+// here.
+bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, bool bRepair, CMarkupSTL& doc,
+                                              std::string& fileBytes) {
   std::string bytes;
   const bool bRead = os::ReadWholeFile(path, bytes);
-  if (bRead && ParseSettings(std::move(bytes), doc) == ParseResult::Loaded) return true;
-  if (!bRead && (type != kUserDocument || !os::LastErrorIsNotFound())) return false;
+  if (bRead && ParseSettings(std::move(bytes), doc, fileBytes) == ParseResult::Loaded) return true;
+  if (!bRead && (!bRepair || !os::LastErrorIsNotFound())) return false;
   const CHeldFileLock lock(path, true);
   if (!lock.Held()) return false;
   if (lock.Lock().ReadFile(path, bytes)) {
-    const ParseResult result = ParseSettings(std::string(bytes), doc);
+    const ParseResult result = ParseSettings(std::string(bytes), doc, fileBytes);
     if (result == ParseResult::Loaded) return true;
-    if (type != kUserDocument || result == ParseResult::OtherRoot) return false;
+    if (!bRepair || result == ParseResult::OtherRoot) return false;
     if (!KeepUnloadableFile(path, bytes)) return false;
-  } else if (type != kUserDocument || !os::LastErrorIsNotFound()) {
+  } else if (!bRepair || !os::LastErrorIsNotFound()) {
     return false;
   }
   if (!os::RecreateFile(path, std::string(kDefaultDocument, kDefaultDocumentSize))) {
@@ -293,7 +346,7 @@ bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, int32_t ty
     return false;
   }
   return os::ReadWholeFile(path, bytes) &&
-         ParseSettings(std::move(bytes), doc) == ParseResult::Loaded;
+         ParseSettings(std::move(bytes), doc, fileBytes) == ParseResult::Loaded;
 }
 
 // A file with content that does not load may still be the user's only copy of their settings:
@@ -316,16 +369,29 @@ bool CConfigFileServiceImpl::KeepUnloadableFile(const WideString& path,
   return false;
 }
 
-// Loads the settings file at path in the place of the loaded document of that type; on
-// failure the stored path and document stay.
+// Moves the loaded document of that type to the file at path, which becomes its stored path:
+// a missing or empty file receives the stored document at once, and a file with content is
+// loaded in its place. A file with content that does not load is left as it is, and so are the
+// stored path and document; the result is then false.
 bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t type) {
+  const std::string& text = Document(type).GetDoc();
+  bool bFilled = false;
+  if (!PrepareFile(path, text.data(), text.size(), bFilled)) return false;
+  if (bFilled) {
+    SetStoredPath(type, path);
+    // The new file holds the stored document as it is, handed over or not.
+    HandedOver(type) = false;
+    FileBytes(type).clear();
+    return true;
+  }
   CMarkupSTL doc;
-  if (!LoadSettingsFile(path, type, doc)) {
+  std::string fileBytes;
+  if (!LoadSettingsFile(path, false, doc, fileBytes)) {
     LOG(2, msg::kInitFailed);
     return false;
   }
   SetStoredPath(type, path);
-  StoreFileDocument(type, doc);
+  StoreFileDocument(type, doc, std::move(fileBytes));
   return true;
 }
 
@@ -346,7 +412,7 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const CHeldFileLock& loc
   // Compared in pieces first: the whole text is read only when it changed.
   bool bUnchanged = false;
   std::string bytes;
-  if (!lock.Lock().FileEquals(StoredPath(type), Document(type).GetDoc(), bUnchanged) ||
+  if (!lock.Lock().FileEquals(StoredPath(type), DiskText(type), bUnchanged) ||
       (!bUnchanged && !lock.Lock().ReadFile(StoredPath(type), bytes))) {
     if (os::LastErrorIsNotFound()) return true;
     LOG(2, saveFailure);
@@ -354,11 +420,12 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const CHeldFileLock& loc
   }
   if (bUnchanged) return true;
   CMarkupSTL doc;
-  if (ParseSettings(std::move(bytes), doc) != ParseResult::Loaded) {
+  std::string fileBytes;
+  if (ParseSettings(std::move(bytes), doc, fileBytes) != ParseResult::Loaded) {
     LOG(2, msg::kFindRootFailed);
     return false;
   }
-  StoreFileDocument(type, doc);
+  StoreFileDocument(type, doc, std::move(fileBytes));
   LOG(4, type == kSysDocument ? msg::kSysReloaded : msg::kUserReloaded);
   return true;
 }
@@ -388,7 +455,7 @@ bool CConfigFileServiceImpl::ChangeDocument(int32_t type, bool makeWritable,
     return false;
   }
   doc.ResetPos();
-  StoreFileDocument(type, doc);
+  StoreFileDocument(type, doc, std::string());
   return true;
 }
 
@@ -476,8 +543,10 @@ bool CConfigFileServiceImpl::SetUserSetting(const WideChar* strModuleName,
       LOG(2, msg::kSetUserSettingException);
       return false;
     }
-    // A value that XML 1.0 cannot hold would leave a file that no XML reader takes.
-    if (std::char_traits<WideChar>::length(strValue) > kMaxValueUnits) {
+    // A value with an unpaired surrogate would be read back other than it was written; one
+    // that XML 1.0 cannot hold would leave a file that no XML reader takes.
+    const size_t valueUnits = std::char_traits<WideChar>::length(strValue);
+    if (valueUnits > kMaxValueUnits || HasUnpairedSurrogate(strValue, valueUnits)) {
       LOG(2, msg::kBadName);
       return false;
     }

@@ -27,8 +27,9 @@ class IPluginHost;
 // service is made is logged through the first host object it is handed.
 class CConfigFileServiceImpl final : public IConfigFileService {
  public:
-  // The service of the process, created on the first call; null when memory runs out. An
-  // exception from the constructor passes to the caller.
+  // The service of the process, created on the first call; null when memory runs out or the
+  // system cannot make the service lock, and a later call tries again. An exception from the
+  // constructor passes to the caller. Threads may call it at once: they get one service.
   static CConfigFileServiceImpl* GetInstance();
 
   // The host object through which the service logs; borrowed, null drops every message. The
@@ -72,8 +73,11 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   // For the system or user type only.
   CMarkupSTL& Document(int32_t type);
   // doc, which the file of that type holds, becomes the stored document; doc is left holding
-  // the one replaced.
-  void StoreFileDocument(int32_t type, CMarkupSTL& doc);
+  // the one replaced. fileBytes are the file's bytes when doc holds them converted (a UTF-16
+  // file), or else empty.
+  void StoreFileDocument(int32_t type, CMarkupSTL& doc, std::string&& fileBytes);
+  std::string& FileBytes(int32_t type);
+  const std::string& DiskText(int32_t type);
   void Publish(int32_t type, CMarkupSTL& doc);
   void SetStoredPath(int32_t type, WideString path);
   // Whether the stored document of that type was handed over by SetConfigDoc and not yet saved.
@@ -86,9 +90,10 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   uint32_t ReadSetting(const WideChar* strModuleName, const WideChar* strItemName,
                        WideChar* strValue, uint32_t uiLength, int32_t type, HeldMessage& message);
 
-  static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc);
-  bool PrepareFile(const WideString& path);
-  bool LoadSettingsFile(const WideString& path, int32_t type, CMarkupSTL& doc);
+  static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc, std::string& fileBytes);
+  bool PrepareFile(const WideString& path, const char* contents, size_t size, bool& bFilled);
+  bool LoadSettingsFile(const WideString& path, bool bRepair, CMarkupSTL& doc,
+                        std::string& fileBytes);
   bool KeepUnloadableFile(const WideString& path, const std::string& contents);
   bool MoveSettingsFile(const WideString& path, int32_t type);
   bool SyncWithFile(int32_t type, const CHeldFileLock& lock, const char* saveFailure);
@@ -114,6 +119,10 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   // change by another process.
   bool m_bSysHandedOver;
   bool m_bUserHandedOver;
+  // The bytes of a file in UTF-16 that the stored document was converted from, until the next
+  // save; empty for every other file.
+  std::string m_sysFileBytes;
+  std::string m_userFileBytes;
   // Messages of the construction, which runs before any host object is handed over.
   bool m_bConstructing;
   std::vector<HeldMessage> m_heldMessages;

@@ -12,8 +12,9 @@ class SettingName {
  public:
   SettingName() : m_size(0) { m_text[0] = '\0'; }
 
-  // False, leaving the name empty, when the name is null or empty, longer than kMaxNameBytes
-  // in UTF-8, or no XML name: it goes into a document as an element name.
+  // False, leaving the name empty, when the name is null or empty, holds an unpaired surrogate
+  // (which has no UTF-8 form), is longer than kMaxNameBytes in UTF-8, or is no XML name: it
+  // goes into a document as an element name.
   bool Assign(const WideChar* name);
 
   const char* c_str() const { return m_text; }
