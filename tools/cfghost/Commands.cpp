@@ -7,6 +7,7 @@
 #include "Json.h"
 #include "LineFormat.h"
 #include "LoadInput.h"
+#include "MarkupSTL.h"
 #include "SettingRules.h"
 
 namespace {
@@ -77,38 +78,24 @@ InputForm FormOf(const CommandLine& commandLine) {
 }
 
 // Every setting first through the rules, since a document handed over whole is not checked by
-// the service; then the new document: the input's own for --xml, else the current one with
-// its modules replaced.
-Outcome Replace(LoadInput& input, bool bXml, CSettingsDocument& document) {
-  for (const Setting& setting : input.settings) {
-    const std::string rule = BrokenRule(setting, RuleScope::All);
-    if (!rule.empty()) return Outcome{kExitUsage, rule + "; nothing was replaced"};
-  }
-  if (bXml) return document.Replace(input.doc);
-  CMarkupSTL doc = document.Copy();
-  if (!ReplaceModules(doc, input.settings))
-    return Outcome{kExitCannotLoad, "cannot replace the settings of " + document.Path() +
-                                        ": the document has no <vexadoc> root"};
-  return document.Replace(doc);
-}
-
+// the service; then the new document in one save: for a merge the current one with the input
+// added, for --replace the input's own for --xml, else the current one with its modules
+// replaced. A refused setting changes nothing.
 Outcome Load(const CommandLine& commandLine, CSettingsDocument& document) {
   const std::string path = commandLine.operands.empty() ? "-" : commandLine.operands[0];
   LoadInput input;
   std::string error;
   if (!ReadLoadInput(path, FormOf(commandLine), input, error)) return Outcome{kExitUsage, error};
-  if (commandLine.bReplace) return Replace(input, commandLine.bXml, document);
-  size_t written = 0;
-  for (const Setting& setting : input.settings) {
-    Outcome write = document.Write(setting);
-    if (!write.Done()) {
-      write.message += " (" + std::to_string(written) + " of " +
-                       std::to_string(input.settings.size()) + " settings loaded before)";
-      return write;
-    }
-    ++written;
+  for (const Setting& setting : input.content.settings) {
+    const std::string rule = BrokenRule(setting, RuleScope::All);
+    if (!rule.empty()) return Outcome{kExitUsage, rule + "; nothing was loaded"};
   }
-  return Outcome();
+  if (commandLine.bReplace && commandLine.bXml) return document.Replace(input.doc);
+  CMarkupSTL doc = document.Copy();
+  const Setting* refused = commandLine.bReplace ? ReplaceModules(doc, input.content)
+                                                : MergeSettings(doc, input.content);
+  if (refused != nullptr) return document.HoldsElements(*refused);
+  return document.Replace(doc);
 }
 
 Outcome Show(CSettingsDocument& document, std::ostream& out) {
@@ -133,11 +120,17 @@ Outcome Run(const CommandLine& commandLine, CSettingsDocument& document, std::os
   return Outcome();
 }
 
+// The commands that create a missing file: those that add settings, and init, which prepares
+// it. A removal has nothing to remove from a missing file.
+bool Creates(Command command) {
+  return command == Command::Set || command == Command::Load || command == Command::Init;
+}
+
 }  // namespace
 
 int RunCommand(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out,
                std::ostream& err) {
-  Outcome outcome = document.Open(commandLine.filePath, commandLine.command != Command::Path);
+  Outcome outcome = document.Open(commandLine.filePath, Creates(commandLine.command));
   if (outcome.Done()) outcome = Run(commandLine, document, out);
   if (!outcome.Done()) err << "cfghost: " << outcome.message << '\n';
   return outcome.code;

@@ -205,6 +205,7 @@ bool CConfigFileServiceImpl::PrepareFile(const WideString& path) {
   if (separator != WideString::npos) os::CreateFolder(path.substr(0, separator + 1));
   const os::SettingsFileLock lock(path);
   if (lock.TimedOut()) {
+    LOG(2, msg::kLockedElsewhere);
     LOG(2, msg::kCreateFileFailed);
     return false;
   }
@@ -326,6 +327,7 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
 bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const os::SettingsFileLock& lock,
                                           const char* saveFailure) {
   if (lock.TimedOut()) {
+    LOG(2, msg::kLockedElsewhere);
     LOG(2, saveFailure);
     return false;
   }

@@ -27,6 +27,7 @@ const char kAddChildFailed[] = "AddChildElem() failed!";
 const char kAddModuleFailed[] = "AddChildElem() or IntoElem() failed!";
 const char kSaveFailed[] = "Save() failed !";
 const char kBufferTooSmall[] = "uiLength is not enough()!";
+const char kLockedElsewhere[] = "Settings file locked by another process!";
 
 // Level 2: the exception caught around a whole operation.
 const char kGetSysSettingException[] = "GetSysSetting() exception!";
