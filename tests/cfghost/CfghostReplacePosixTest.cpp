@@ -28,8 +28,8 @@ TEST(CfghostReplace, ChangeOfAnotherProcessMeanwhileIsKeptAndNothingIsReplaced) 
   }
   runner.join();
   EXPECT_EQ(replace.exitCode, 4);
-  EXPECT_EQ(replace.err, "cfghost: cannot replace " + file.u8string() +
-                             ": another process changed it meanwhile; nothing was replaced\n");
+  EXPECT_EQ(replace.err, "cfghost: cannot load into " + file.u8string() +
+                             ": another process changed it meanwhile; nothing was loaded\n");
   EXPECT_EQ(ReadBytes(file),
             SettingsFile("<A>\r\n<x>1</x>\r\n</A>\r\n<Other>\r\n<y>2</y>\r\n</Other>\r\n"));
 }

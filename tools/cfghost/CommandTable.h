@@ -13,6 +13,8 @@ enum CommandOption : unsigned {
   kOptionNull = 2,     // -z, --null
   kOptionXml = 4,      // --xml
   kOptionReplace = 8,  // --replace
+  kOptionForce = 16,   // --force
+  kOptionDefault = 32, // --default
 };
 
 struct CommandInfo {

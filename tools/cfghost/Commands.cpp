@@ -8,6 +8,7 @@
 #include "LineFormat.h"
 #include "LoadInput.h"
 #include "MarkupSTL.h"
+#include "ReplaceLosses.h"
 #include "SettingRules.h"
 
 namespace {
@@ -15,14 +16,17 @@ namespace {
 // The end of a record in the line format: a newline, or with -z a zero byte.
 char RecordEnd(const CommandLine& commandLine) { return commandLine.bNull ? '\0' : '\n'; }
 
-Outcome Get(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
-  std::string value;
-  const Outcome read = document.Read(commandLine.operands[0], commandLine.operands[1], value);
-  if (!read.Done()) return read;
+void PrintValue(const CommandLine& commandLine, const std::string& value, std::ostream& out) {
   if (commandLine.format == Format::Json)
     out << JsonString(value) << '\n';
   else
     out << value << RecordEnd(commandLine);
+}
+
+Outcome Get(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
+  std::string value;
+  const Outcome read = document.Read(commandLine.operands[0], commandLine.operands[1], value);
+  if (read.Done()) PrintValue(commandLine, value, out);
   return read;
 }
 
@@ -77,6 +81,13 @@ InputForm FormOf(const CommandLine& commandLine) {
   return commandLine.format == Format::Json ? InputForm::Json : InputForm::Lines;
 }
 
+Outcome LossRefusal(const std::string& path, const std::vector<std::string>& losses) {
+  std::string list;
+  for (const std::string& loss : losses) list += (list.empty() ? "" : ", ") + loss;
+  return Outcome{kExitUsage, "load --replace would drop from " + path + " what its input cannot "
+                             "carry: " + list + "; nothing was loaded (--force drops them)"};
+}
+
 // Every setting first through the rules, since a document handed over whole is not checked by
 // the service; then the new document in one save: for a merge the current one with the input
 // added, for --replace the input's own for --xml, else the current one with its modules
@@ -92,6 +103,10 @@ Outcome Load(const CommandLine& commandLine, CSettingsDocument& document) {
   }
   if (commandLine.bReplace && commandLine.bXml) return document.Replace(input.doc);
   CMarkupSTL doc = document.Copy();
+  if (commandLine.bReplace && !commandLine.bForce) {
+    const std::vector<std::string> losses = ReplaceLosses(doc.GetDoc(), input.content);
+    if (!losses.empty()) return LossRefusal(document.Path(), losses);
+  }
   const Setting* refused = commandLine.bReplace ? ReplaceModules(doc, input.content)
                                                 : MergeSettings(doc, input.content);
   if (refused != nullptr) return document.HoldsElements(*refused);
@@ -132,6 +147,11 @@ int RunCommand(const CommandLine& commandLine, CSettingsDocument& document, std:
                std::ostream& err) {
   Outcome outcome = document.Open(commandLine.filePath, Creates(commandLine.command));
   if (outcome.Done()) outcome = Run(commandLine, document, out);
+  // get --default: a setting that is missing, in a missing file too, reads as the default.
+  if (outcome.code == kExitMissing && commandLine.bHasDefault) {
+    PrintValue(commandLine, commandLine.defaultValue, out);
+    return kExitDone;
+  }
   if (!outcome.Done()) err << "cfghost: " << outcome.message << '\n';
   return outcome.code;
 }

@@ -45,7 +45,7 @@ class JsonReader {
       input.modules.push_back(module);
       const std::string where = " in module " + JsonString(module);
       m_where = where;
-      return Object([&](const std::string& item) {
+      const bool bRead = Object([&](const std::string& item) {
         m_where = where + ", item " + JsonString(item);
         std::string value;
         if (!Value(value)) return false;
@@ -53,6 +53,8 @@ class JsonReader {
         m_where = where;
         return true;
       });
+      if (bRead) m_where.clear();
+      return bRead;
     });
   }
 
