@@ -251,7 +251,8 @@ TEST_F(CfghostAdmin, MalformedInputIsRefusedWithItsPlace) {
       {"-z", std::string("Net.Port=1") + '\0' + "Net" + '\0',
        "record 2: no \"=\" after MODULE.ITEM"},
       {"--format=json", "{\"Net\":{\"Port\":null}}",
-       "null is no value (write \"\" for an empty one) in module \"Net\", item \"Port\" at offset 15"},
+       "null is no value (write \"\" for an empty one) in module \"Net\", item \"Port\" at offset "
+       "15"},
       {"--format=json", "{\"Net\":{\"Port\":[1]}}",
        "an object or array is no value in module \"Net\", item \"Port\" at offset 15"},
       {"--format=json", "{\"Net\":{\"Port\":01}}",
@@ -276,7 +277,8 @@ TEST_F(CfghostAdmin, MalformedInputIsRefusedWithItsPlace) {
 // A merge checks every setting before it changes anything, and writes them all in one save.
 TEST_F(CfghostAdmin, MergeChangesNothingUnlessEverySettingGoesIn) {
   const fs::path file = host.WriteBeside(
-      "Target.xml", SettingsFile("<A>\r\n<x>0</x>\r\n</A>\r\n<B>\r\n<deep><z/></deep>\r\n</B>\r\n"));
+      "Target.xml",
+      SettingsFile("<A>\r\n<x>0</x>\r\n</A>\r\n<B>\r\n<deep><z/></deep>\r\n</B>\r\n"));
   const std::string before = ReadBytes(file);
   struct Case {
     std::string input;
@@ -291,7 +293,8 @@ TEST_F(CfghostAdmin, MergeChangesNothingUnlessEverySettingGoesIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const HostRun run = host.RunOn(file, {"load", host.WriteBeside("merge.txt", c.input).u8string()});
+    const HostRun run =
+        host.RunOn(file, {"load", host.WriteBeside("merge.txt", c.input).u8string()});
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
     EXPECT_EQ(ReadBytes(file), before);
@@ -313,4 +316,32 @@ TEST_F(CfghostAdmin, VersionAndMissingInputFile) {
   EXPECT_EQ(load.exitCode, 2);
   EXPECT_EQ(load.err,
             "cfghost: cannot read " + missing.u8string() + ": No such file or directory\n");
+}
+
+// dump | load --replace keeps everything or changes nothing: what lines cannot carry is named.
+TEST_F(CfghostAdmin, ReplaceRefusesToDropWhatItsInputCannotCarry) {
+  const std::string body =
+      "<Net x=\"1\"><Port>80</Port><!-- c --><Deep><y>1</y></Deep></Net>\r\n"
+      "<Empty/>\r\n<Net/>\r\n<Ui><T><![CDATA[a<b]]></T><T>2</T></Ui>\r\n";
+  const fs::path file = host.WriteBeside("Rich.xml", SettingsFile(body));
+  const fs::path dump = host.WriteBeside("dump.txt", host.RunOn(file, {"dump"}).out);
+  const HostRun refused = host.RunOn(file, {"load", "--replace", dump.u8string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "cfghost: load --replace would drop from " + file.u8string() +
+                " what its input cannot carry: an attribute in module \"Net\", a comment in "
+                "module \"Net\", an element in item \"Deep\" of module \"Net\", the empty module "
+                "\"Empty\", a second module \"Net\", a CDATA section in item \"T\" of module "
+                "\"Ui\", a second item \"T\" in module \"Ui\"; nothing was loaded (--force drops "
+                "them)\n");
+  EXPECT_EQ(ReadBytes(file), SettingsFile(body));
+  // JSON carries the empty module.
+  const fs::path json = host.WriteBeside("in.json", "{\"Empty\":{}}");
+  const HostRun fromJson =
+      host.RunOn(file, {"load", "--replace", "--format=json", json.u8string()});
+  EXPECT_EQ(fromJson.err.find("the empty module"), std::string::npos) << fromJson.err;
+  const HostRun forced = host.RunOn(file, {"load", "--replace", "--force", dump.u8string()});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(ReadBytes(file), SettingsFile("<Net>\r\n<Port>80</Port>\r\n<Deep/>\r\n</Net>\r\n"
+                                          "<Ui>\r\n<T>a&lt;b</T>\r\n</Ui>\r\n"));
 }

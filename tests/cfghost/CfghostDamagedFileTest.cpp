@@ -50,7 +50,8 @@ TEST_F(CfghostDamagedFile, EveryCommandLeavesAFileThatDoesNotLoadAlone) {
       {"Typo.xml", kTypo, "end tag does not match start tag at line 4, column 9"},
       {"Empty.xml", "", "it is empty"},
       {"Other.xml", "<config/>", "its root element is <config>, not <vexadoc>"},
-      {"Utf8.xml", "<vexadoc>\n\xC3\xA9\xC3\xA9<a></b></vexadoc>", "end tag does not match start tag at line 2, column 6"},
+      {"Utf8.xml", "<vexadoc>\n\xC3\xA9\xC3\xA9<a></b></vexadoc>",
+       "end tag does not match start tag at line 2, column 6"},
   };
   const std::string input = (host.App() / "input.txt").u8string();
   WriteBytes(fs::u8path(input), "Net.Port=81\n");

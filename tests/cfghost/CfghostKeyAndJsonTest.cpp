@@ -52,9 +52,10 @@ TEST(CfghostJson, NumbersAndLiteralsAreTakenAsTheirTextAndEmptyModulesKept) {
   HostFolder host;
   const fs::path file = host.App().parent_path() / "Json.xml";
   ASSERT_EQ(host.RunOn(file, {"set", "Old", "x", "1"}).exitCode, 0);
-  const fs::path input = host.WriteBeside(
-      "in.json", "{\"Net\":{\"Port\":9091,\"Ratio\":-0.5e+2,\"On\":true,\"Off\":false},"
-                 "\"Empty\":{}}");
+  const fs::path input =
+      host.WriteBeside("in.json",
+                       "{\"Net\":{\"Port\":9091,\"Ratio\":-0.5e+2,\"On\":true,\"Off\":false},"
+                       "\"Empty\":{}}");
   const HostRun run = host.RunOn(file, {"load", "--replace", "--format=json", input.u8string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadBytes(file),

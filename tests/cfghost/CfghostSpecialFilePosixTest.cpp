@@ -35,9 +35,9 @@ TEST(CfghostSpecialFile, FifoDeviceFolderAndHugeFileAreRefused) {
       if (arguments[0] == "set") arguments.insert(arguments.end(), {"Net.Port", "80"});
       const HostRun run = host.RunOn(c.file, arguments);
       EXPECT_EQ(run.exitCode, 3);
-      EXPECT_EQ(run.err,
-                "cfghost: cannot load " + fs::absolute(c.file).lexically_normal().u8string() +
-                    ": " + c.problem + "\n");
+      EXPECT_EQ(run.err, "cfghost: cannot load " +
+                             fs::absolute(c.file).lexically_normal().u8string() + ": " + c.problem +
+                             "\n");
     }
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -58,8 +58,8 @@ TEST(CfghostSpecialFile, LockHeldByAnotherProcessIsTold) {
   HostFolder host;
   const fs::path file = host.WriteBeside("Locked.xml", kDefaultFileBytes);
   const fs::path started = host.App().parent_path() / "started";
-  const std::string holder = "flock -x '" + file.string() + "' sh -c 'touch " +
-                             started.string() + "; sleep 12' &";
+  const std::string holder =
+      "flock -x '" + file.string() + "' sh -c 'touch " + started.string() + "; sleep 12' &";
   ASSERT_EQ(std::system(holder.c_str()), 0);
   while (!fs::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   for (const std::vector<std::string>& command :

@@ -56,8 +56,8 @@ bool IsOption(const std::string& word) {
 // del's one operand without a "." is a module name, in which "\." stands for a ".".
 bool SplitDottedKey(const CommandInfo& info, std::vector<std::string>& operands,
                     std::string& error) {
-  const bool bKeyed = info.command == Command::Get || info.command == Command::Set ||
-                      info.command == Command::Del;
+  const bool bKeyed =
+      info.command == Command::Get || info.command == Command::Set || info.command == Command::Del;
   if (!bKeyed || operands.size() != info.maxOperands - 1) return true;
   std::string module;
   std::string item;
@@ -80,12 +80,9 @@ bool CheckCommand(const CommandInfo& info, bool bFormatGiven, CommandLine& resul
     bool given;
     const char* name;
   } kLimited[] = {
-      {kOptionFormat, bFormatGiven, "--format"},
-      {kOptionNull, result.bNull, "-z"},
-      {kOptionXml, result.bXml, "--xml"},
-      {kOptionReplace, result.bReplace, "--replace"},
-      {kOptionForce, result.bForce, "--force"},
-      {kOptionDefault, result.bHasDefault, "--default"},
+      {kOptionFormat, bFormatGiven, "--format"}, {kOptionNull, result.bNull, "-z"},
+      {kOptionXml, result.bXml, "--xml"},        {kOptionReplace, result.bReplace, "--replace"},
+      {kOptionForce, result.bForce, "--force"},  {kOptionDefault, result.bHasDefault, "--default"},
   };
   for (const auto& option : kLimited) {
     if (option.given && (info.options & option.bit) == 0)

@@ -84,8 +84,10 @@ InputForm FormOf(const CommandLine& commandLine) {
 Outcome LossRefusal(const std::string& path, const std::vector<std::string>& losses) {
   std::string list;
   for (const std::string& loss : losses) list += (list.empty() ? "" : ", ") + loss;
-  return Outcome{kExitUsage, "load --replace would drop from " + path + " what its input cannot "
-                             "carry: " + list + "; nothing was loaded (--force drops them)"};
+  return Outcome{kExitUsage, "load --replace would drop from " + path +
+                                 " what its input cannot "
+                                 "carry: " +
+                                 list + "; nothing was loaded (--force drops them)"};
 }
 
 // Every setting first through the rules, since a document handed over whole is not checked by
@@ -107,8 +109,8 @@ Outcome Load(const CommandLine& commandLine, CSettingsDocument& document) {
     const std::vector<std::string> losses = ReplaceLosses(doc.GetDoc(), input.content);
     if (!losses.empty()) return LossRefusal(document.Path(), losses);
   }
-  const Setting* refused = commandLine.bReplace ? ReplaceModules(doc, input.content)
-                                                : MergeSettings(doc, input.content);
+  const Setting* refused =
+      commandLine.bReplace ? ReplaceModules(doc, input.content) : MergeSettings(doc, input.content);
   if (refused != nullptr) return document.HoldsElements(*refused);
   return document.Replace(doc);
 }

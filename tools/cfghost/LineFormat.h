@@ -21,8 +21,8 @@ std::string SettingRecord(const Setting& setting, bool bEscaped);
 // Splits "MODULE.ITEM" at its first "." that is not written "\.", which stands for a "." of
 // the module name; false when there is none (module then holds the whole key, unescaped).
 bool ParseKey(const std::string& key, std::string& module, std::string& item);
-// The reverse of SettingRecord; false, with the reason in error, when the record has no "=" or its key no
-// unescaped ".", or an escape in the value is unknown.
+// The reverse of SettingRecord; false, with the reason in error, when the record has no "=" or its
+// key no unescaped ".", or an escape in the value is unknown.
 bool ParseSettingRecord(const std::string& record, bool bEscaped, Setting& setting,
                         std::string& error);
 

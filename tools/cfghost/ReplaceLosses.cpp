@@ -104,21 +104,20 @@ class LossScanner {
   }
 
   void StartModule(const std::string& name) {
-    if (std::find(m_modules.begin(), m_modules.end(), name) != m_modules.end())
-      Lose("a second module " + Quoted(name));
+    m_bRepeated = std::find(m_modules.begin(), m_modules.end(), name) != m_modules.end();
+    if (m_bRepeated) Lose("a second module " + Quoted(name));
     m_modules.push_back(name);
     m_module = name;
     m_items.clear();
   }
 
   void EndModule() {
-    if (!m_items.empty() || Listed(m_module)) return;
+    if (m_bRepeated || !m_items.empty() || Listed(m_module)) return;  // a repeat is told
     Lose("the empty module " + Quoted(m_module));
   }
 
   bool Listed(const std::string& module) const {
-    if (std::find(m_input.modules.begin(), m_input.modules.end(), module) !=
-        m_input.modules.end())
+    if (std::find(m_input.modules.begin(), m_input.modules.end(), module) != m_input.modules.end())
       return true;
     return std::any_of(m_input.settings.begin(), m_input.settings.end(),
                        [&](const Setting& setting) { return setting.module == module; });
@@ -133,7 +132,9 @@ class LossScanner {
       m_losses.push_back(loss);
   }
 
-  bool Starts(const char* prefix) const { return m_text.compare(m_pos, std::strlen(prefix), prefix) == 0; }
+  bool Starts(const char* prefix) const {
+    return m_text.compare(m_pos, std::strlen(prefix), prefix) == 0;
+  }
   void SkipPast(const char* end) {
     const size_t at = m_text.find(end, m_pos);
     m_pos = at == std::string::npos ? m_text.size() : at + std::strlen(end);
@@ -147,6 +148,7 @@ class LossScanner {
   std::string m_item;
   std::vector<std::string> m_modules;
   std::vector<std::string> m_items;  // of the current module
+  bool m_bRepeated = false;          // the current module's name came before
   std::vector<std::string> m_losses;
 };
 

@@ -198,10 +198,10 @@ Outcome CSettingsDocument::LoadFailure() const {
 Outcome CSettingsDocument::WriteFailure(const std::vector<LogRecord>& records) const {
   if (Logged(records, kLockedElsewhere)) return LockedElsewhere();
   const std::string problem = host::WriteProblem(fs::u8path(m_path));
-  return Outcome{kExitCannotWrite,
-                 "cannot write " + m_path + ": " +
-                     (problem.empty() ? "the service could not save it (the disk may be full)"
-                                      : problem)};
+  return Outcome{
+      kExitCannotWrite,
+      "cannot write " + m_path + ": " +
+          (problem.empty() ? "the service could not save it (the disk may be full)" : problem)};
 }
 
 Outcome CSettingsDocument::LockedElsewhere() const {

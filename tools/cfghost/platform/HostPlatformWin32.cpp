@@ -73,9 +73,9 @@ FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, s
     problem = "it is a folder";
     return FileRead::Refused;
   }
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     problem = "it cannot be opened (system error " + std::to_string(GetLastError()) + ")";
     return FileRead::Refused;
@@ -97,8 +97,8 @@ FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, s
     DWORD n = 1;
     BOOL bRead = TRUE;
     while (done < bytes.size() && n > 0 &&
-           (bRead = ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &n,
-                             nullptr)))
+           (bRead =
+                ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &n, nullptr)))
       done += n;
     bytes.resize(done);
     if (!bRead) {
