@@ -1,5 +1,8 @@
-// cfghost with the tools around it on Linux: its JSON read by jq, and its bash completion.
+// cfghost with the tools around it on Linux: its JSON read by jq, its bash completion, and
+// its saves counted by strace.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "HostRunner.h"
 
@@ -125,4 +128,30 @@ TEST_F(CfghostTools, BashCompletesCommandsOptionsAndNamesFromTheFile) {
   }
   EXPECT_FALSE(fs::exists(missing.parent_path()));
   EXPECT_EQ(ReadBytes(typo), "<vexadoc><Net></Nt></vexadoc>");
+}
+
+// A merge of many settings is one save: one rename of the file written beside it onto it.
+TEST_F(CfghostTools, MergeOfManySettingsIsOneSave) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const fs::path file = host.App().parent_path() / "Many.xml";
+  ASSERT_EQ(host.RunOn(file, {"set", "A.x", "1"}).exitCode, 0);
+  std::string lines;
+  for (int i = 0; i < 2000; ++i)
+    lines +=
+        "M" + std::to_string(i % 7) + ".i" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  const fs::path input = host.WriteBeside("many.txt", lines);
+  const fs::path trace = host.App().parent_path() / "trace.log";
+  const HostRun run = RunProgram(
+      "/usr/bin/strace",
+      {"-f", "-e", "trace=rename,renameat,renameat2", "-o", trace.string(),
+       (host.App() / "cfghost").string(), "--file", file.string(), "load", input.string()},
+      host.App());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream calls(ReadBytes(trace));
+  int saves = 0;
+  for (std::string call; std::getline(calls, call);)
+    saves +=
+        call.find("Many.xml.tmp") != std::string::npos && call.find(" = 0") != std::string::npos;
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(host.RunOn(file, {"get", "M3.i1998"}).out, "1998\n");
 }

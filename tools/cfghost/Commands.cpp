@@ -85,9 +85,8 @@ Outcome LossRefusal(const std::string& path, const std::vector<std::string>& los
   std::string list;
   for (const std::string& loss : losses) list += (list.empty() ? "" : ", ") + loss;
   return Outcome{kExitUsage, "load --replace would drop from " + path +
-                                 " what its input cannot "
-                                 "carry: " +
-                                 list + "; nothing was loaded (--force drops them)"};
+                                 " what its input cannot carry: " + list +
+                                 "; nothing was loaded (--force drops them)"};
 }
 
 // Every setting first through the rules, since a document handed over whole is not checked by
