@@ -1,5 +1,7 @@
 # What the project installs, as a CMake package, a pkg-config file and, on Windows, a zip:
-#   bin/      the plug-in DLL with the runtime DLLs it needs (Windows), cfghost
+#   bin/      the plug-in DLL with the runtime DLLs it needs (Windows), cfghost (on Linux a
+#             link to libexec/cfghost/cfghost: the library prepares its settings files beside
+#             its executable, and they belong in a folder of cfghost's own, not in bin/)
 #   lib/      the plug-in module (Linux), the document class's library ConfigFilePluginMarkup,
 #             cmake/ConfigFilePlugin/ (the package), pkgconfig/ConfigFilePlugin.pc
 #   include/ConfigFilePlugin/  the interfaces and MarkupSTL.h
@@ -28,8 +30,13 @@ if(WIN32)
   install(FILES ${CFP_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(TARGET cfghost AND CFP_BUILD_TOOLS)
-  install(TARGETS cfghost)
+  install(TARGETS cfghost DESTINATION ${CFGHOST_INSTALL_DIR})
   if(NOT WIN32)
+    file(RELATIVE_PATH cfghost_link_target /${CMAKE_INSTALL_BINDIR} /${CFGHOST_INSTALL_DIR}/cfghost)
+    install(CODE "
+      set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      file(MAKE_DIRECTORY \"\${bin}\")
+      file(CREATE_LINK ${cfghost_link_target} \"\${bin}/cfghost\" SYMBOLIC)")
     install(FILES docs/cfghost.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES tools/cfghost/cfghost.bash
       DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME cfghost)

@@ -61,10 +61,10 @@ TEST_F(CfghostAdmin, FileOptionWorksOnThatFileAlone) {
   for (const char* type : {"--user", "--system"}) {
     SCOPED_TRACE(type);
     const fs::path file = Elsewhere(std::string("Settings") + type + ".xml");
-    EXPECT_EQ(host.RunOn(file, {type, "path"}).out, file.u8string() + "\n");
-    EXPECT_EQ(ReadBytes(file), kDefaultFileBytes);  // its last folder and the file are made
+    // A write makes its last folder and the file.
     ASSERT_EQ(host.RunOn(file, {type, "set", "Net", "Port", "8080"}).exitCode, 0);
     EXPECT_EQ(ReadBytes(file), SettingsFile("<Net>\r\n<Port>8080</Port>\r\n</Net>\r\n"));
+    EXPECT_EQ(host.RunOn(file, {type, "path"}).out, file.u8string() + "\n");
     const HostRun get = host.RunOn(file, {"get", type, "Net", "Port"});
     EXPECT_EQ(get.exitCode, 0) << get.err;
     EXPECT_EQ(get.out, "8080\n");
@@ -111,11 +111,11 @@ TEST_F(CfghostAdmin, EveryExitCodeNamesTheFileAndTheReason) {
            ": its root element is <config>, not <vexadoc>\n"},
       {{"--system", "--file", garbage.u8string(), "get", "Net", "Port"},
        3,
-       "cfghost: cannot load " + garbage.u8string() + ": no root element at offset 0\n"},
+       "cfghost: cannot load " + garbage.u8string() + ": no root element at line 1, column 1\n"},
       {{"--file", readOnly.u8string(), "del", "Net", "Port"},
        4,
        "cfghost: cannot write " + readOnly.u8string() + ": the file is read-only\n"},
-      {{"--file", noFolder.u8string(), "dump"},
+      {{"--file", noFolder.u8string(), "set", "Net", "Port", "80"},
        4,
        "cfghost: cannot create " + noFolder.u8string() + ": its folder " +
            noFolder.parent_path().u8string() + " does not exist\n"},
@@ -212,7 +212,7 @@ TEST_F(CfghostAdmin, ReplaceWritesTheNewDocumentOnce) {
   EXPECT_EQ(refusal.exitCode, 2);
   EXPECT_EQ(refusal.err.rfind("cfghost: the item name \"bad name\" is no XML name: ", 0), 0u)
       << refusal.err;
-  EXPECT_NE(refusal.err.find("; nothing was replaced\n"), std::string::npos) << refusal.err;
+  EXPECT_NE(refusal.err.find("; nothing was loaded\n"), std::string::npos) << refusal.err;
   EXPECT_EQ(ReadBytes(file), before);
 
   // A settings file: its text, byte for byte, comments and layout included.
@@ -250,8 +250,15 @@ TEST_F(CfghostAdmin, MalformedInputIsRefusedWithItsPlace) {
        "line 1: a backslash in the value starts none of \\\\, \\n, \\r, \\t"},
       {"-z", std::string("Net.Port=1") + '\0' + "Net" + '\0',
        "record 2: no \"=\" after MODULE.ITEM"},
-      {"--format=json", "{\"Net\":{\"Port\":80}}", "a string expected at offset 15"},
-      {"--format=json", "{\"Net\":{\"Port\":\"\\ud800\"}}", "a lone surrogate at offset 22"},
+      {"--format=json", "{\"Net\":{\"Port\":null}}",
+       "null is no value (write \"\" for an empty one) in module \"Net\", item \"Port\" at offset "
+       "15"},
+      {"--format=json", "{\"Net\":{\"Port\":[1]}}",
+       "an object or array is no value in module \"Net\", item \"Port\" at offset 15"},
+      {"--format=json", "{\"Net\":{\"Port\":01}}",
+       "\",\" or \"}\" expected in module \"Net\" at offset 16"},
+      {"--format=json", "{\"Net\":{\"Port\":\"\\ud800\"}}",
+       "a lone surrogate in module \"Net\", item \"Port\" at offset 22"},
       {"--format=json", "{\"Net\":{}} {}", "text after the object at offset 11"},
       {"--xml", "<config/>", "no settings document: its root element is not <vexadoc>"},
   };
@@ -267,15 +274,37 @@ TEST_F(CfghostAdmin, MalformedInputIsRefusedWithItsPlace) {
   }
 }
 
-// A merge writes setting by setting and stops at the first refusal.
-TEST_F(CfghostAdmin, MergeStopsAtTheFirstRefusedSetting) {
-  const fs::path file = Elsewhere("Target.xml");
-  const fs::path input = host.WriteBeside("merge.txt", "A.x=1\nB.-y=2\nC.z=3\n");
-  const HostRun run = host.RunOn(file, {"load", input.u8string()});
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err.rfind("cfghost: the item name \"-y\" is no XML name: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(" (1 of 3 settings loaded before)\n"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadBytes(file), SettingsFile("<A>\r\n<x>1</x>\r\n</A>\r\n"));
+// A merge checks every setting before it changes anything, and writes them all in one save.
+TEST_F(CfghostAdmin, MergeChangesNothingUnlessEverySettingGoesIn) {
+  const fs::path file = host.WriteBeside(
+      "Target.xml",
+      SettingsFile("<A>\r\n<x>0</x>\r\n</A>\r\n<B>\r\n<deep><z/></deep>\r\n</B>\r\n"));
+  const std::string before = ReadBytes(file);
+  struct Case {
+    std::string input;
+    int exitCode;
+    std::string errStart;
+  };
+  const Case cases[] = {
+      {"A.x=1\nB.-y=2\nC.z=3\n", 2, "cfghost: the item name \"-y\" is no XML name: "},
+      {"A.x=1\nB.deep=2\n", 4,
+       "cfghost: cannot write " + file.u8string() +
+           ": item \"deep\" of module \"B\" holds elements of its own\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const HostRun run =
+        host.RunOn(file, {"load", host.WriteBeside("merge.txt", c.input).u8string()});
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+    EXPECT_EQ(ReadBytes(file), before);
+  }
+  const HostRun good =
+      host.RunOn(file, {"load", host.WriteBeside("good.txt", "C.z=3\nA.x=1\nA.w=2\n").u8string()});
+  EXPECT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_EQ(ReadBytes(file), SettingsFile("<A>\r\n<x>1</x>\r\n<w>2</w>\r\n</A>\r\n"
+                                          "<B>\r\n<deep><z/></deep>\r\n</B>\r\n"
+                                          "<C>\r\n<z>3</z>\r\n</C>\r\n"));
 }
 
 TEST_F(CfghostAdmin, VersionAndMissingInputFile) {
@@ -287,4 +316,32 @@ TEST_F(CfghostAdmin, VersionAndMissingInputFile) {
   EXPECT_EQ(load.exitCode, 2);
   EXPECT_EQ(load.err,
             "cfghost: cannot read " + missing.u8string() + ": No such file or directory\n");
+}
+
+// dump | load --replace keeps everything or changes nothing: what lines cannot carry is named.
+TEST_F(CfghostAdmin, ReplaceRefusesToDropWhatItsInputCannotCarry) {
+  const std::string body =
+      "<Net x=\"1\"><Port>80</Port><!-- c --><Deep><y>1</y></Deep></Net>\r\n"
+      "<Empty/>\r\n<Net/>\r\n<Ui><T><![CDATA[a<b]]></T><T>2</T></Ui>\r\n";
+  const fs::path file = host.WriteBeside("Rich.xml", SettingsFile(body));
+  const fs::path dump = host.WriteBeside("dump.txt", host.RunOn(file, {"dump"}).out);
+  const HostRun refused = host.RunOn(file, {"load", "--replace", dump.u8string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "cfghost: load --replace would drop from " + file.u8string() +
+                " what its input cannot carry: an attribute in module \"Net\", a comment in "
+                "module \"Net\", an element in item \"Deep\" of module \"Net\", the empty module "
+                "\"Empty\", a second module \"Net\", a CDATA section in item \"T\" of module "
+                "\"Ui\", a second item \"T\" in module \"Ui\"; nothing was loaded (--force drops "
+                "them)\n");
+  EXPECT_EQ(ReadBytes(file), SettingsFile(body));
+  // JSON carries the empty module.
+  const fs::path json = host.WriteBeside("in.json", "{\"Empty\":{}}");
+  const HostRun fromJson =
+      host.RunOn(file, {"load", "--replace", "--format=json", json.u8string()});
+  EXPECT_EQ(fromJson.err.find("the empty module"), std::string::npos) << fromJson.err;
+  const HostRun forced = host.RunOn(file, {"load", "--replace", "--force", dump.u8string()});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(ReadBytes(file), SettingsFile("<Net>\r\n<Port>80</Port>\r\n<Deep/>\r\n</Net>\r\n"
+                                          "<Ui>\r\n<T>a&lt;b</T>\r\n</Ui>\r\n"));
 }

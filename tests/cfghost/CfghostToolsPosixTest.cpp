@@ -1,5 +1,8 @@
-// cfghost with the tools around it on Linux: its JSON read by jq, and its bash completion.
+// cfghost with the tools around it on Linux: its JSON read by jq, its bash completion, and
+// its saves counted by strace.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "HostRunner.h"
 
@@ -54,11 +57,32 @@ TEST_F(CfghostTools, JqReadsTheJsonOutput) {
   EXPECT_EQ(modules.out, "Netapp.ui");
 }
 
+// What jq makes of the JSON, a number and a literal where strings stood, load takes back.
+TEST_F(CfghostTools, LoadTakesTheJsonThatJqWrites) {
+  if (RunProgram("jq", {"--version"}, host.App()).exitCode != 0)
+    GTEST_SKIP() << "jq is not installed";
+  const fs::path file = host.App().parent_path() / "Settings.xml";
+  ASSERT_EQ(host.RunOn(file, {"set", "Net.Port", "9090"}).exitCode, 0);
+  const fs::path dump =
+      host.WriteBeside("dump.json", host.RunOn(file, {"dump", "--format=json"}).out);
+  const HostRun edited =
+      RunProgram("jq", {".Net.Port=9091 | .Net.On=true | .Empty={}", dump.u8string()}, host.App());
+  ASSERT_EQ(edited.exitCode, 0) << edited.err;
+  const fs::path input = host.WriteBeside("edited.json", edited.out);
+  const HostRun load = host.RunOn(file, {"load", "--replace", "--format=json", input.u8string()});
+  EXPECT_EQ(load.exitCode, 0) << load.err;
+  EXPECT_EQ(host.RunOn(file, {"dump", "--format=json"}).out,
+            "{\"Net\":{\"Port\":\"9091\",\"On\":\"true\"},\"Empty\":{}}\n");
+}
+
 // The completion function, run by bash on given command lines: commands, options, and the
 // modules and items of the file that the command line names.
 TEST_F(CfghostTools, BashCompletesCommandsOptionsAndNamesFromTheFile) {
   const fs::path file = host.App().parent_path() / "Settings.xml";
   const fs::path system = host.App().parent_path() / "System.xml";
+  // Completing names creates no file and leaves one that does not load alone.
+  const fs::path missing = host.App().parent_path() / "nothere" / "x.xml";
+  const fs::path typo = host.WriteBeside("Typo.xml", "<vexadoc><Net></Nt></vexadoc>");
   ASSERT_EQ(
       host.RunOn(file,
                  {"load",
@@ -81,7 +105,7 @@ TEST_F(CfghostTools, BashCompletesCommandsOptionsAndNamesFromTheFile) {
   };
   const Case cases[] = {
       {{"d"}, "[del][dump]"},
-      {{"--fo"}, "[--format=json][--format=lines]"},
+      {{"--fo"}, "[--format=json][--format=lines][--force]"},
       {{"help", "l"}, "[list][load]"},
       {{"--file", file.u8string(), "get", "N"}, "[Net][Network]"},
       {{"get", "--file", file.u8string(), "Net", ""}, "[Port][Host]"},
@@ -89,6 +113,10 @@ TEST_F(CfghostTools, BashCompletesCommandsOptionsAndNamesFromTheFile) {
       {{"--system", "list", "--file", system.u8string(), ""}, "[Sys]"},
       {{"--file", file.u8string(), "get", "Net", "Port", ""}, "[]"},
       {{"--file", file.u8string(), "get", "Audio", ""}, "[]"},
+      {{"--def"}, "[--default]"},
+      {{"get", "--default", "x", "--file", file.u8string(), "U"}, "[Ui]"},
+      {{"--file", missing.u8string(), "get", ""}, "[]"},
+      {{"--file", typo.u8string(), "get", ""}, "[]"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {script.u8string(), CFGHOST_COMPLETION_PATH, cfghost};
@@ -98,4 +126,32 @@ TEST_F(CfghostTools, BashCompletesCommandsOptionsAndNamesFromTheFile) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, c.expected);
   }
+  EXPECT_FALSE(fs::exists(missing.parent_path()));
+  EXPECT_EQ(ReadBytes(typo), "<vexadoc><Net></Nt></vexadoc>");
+}
+
+// A merge of many settings is one save: one rename of the file written beside it onto it.
+TEST_F(CfghostTools, MergeOfManySettingsIsOneSave) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const fs::path file = host.App().parent_path() / "Many.xml";
+  ASSERT_EQ(host.RunOn(file, {"set", "A.x", "1"}).exitCode, 0);
+  std::string lines;
+  for (int i = 0; i < 2000; ++i)
+    lines +=
+        "M" + std::to_string(i % 7) + ".i" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  const fs::path input = host.WriteBeside("many.txt", lines);
+  const fs::path trace = host.App().parent_path() / "trace.log";
+  const HostRun run = RunProgram(
+      "/usr/bin/strace",
+      {"-f", "-e", "trace=rename,renameat,renameat2", "-o", trace.string(),
+       (host.App() / "cfghost").string(), "--file", file.string(), "load", input.string()},
+      host.App());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream calls(ReadBytes(trace));
+  int saves = 0;
+  for (std::string call; std::getline(calls, call);)
+    saves +=
+        call.find("Many.xml.tmp") != std::string::npos && call.find(" = 0") != std::string::npos;
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(host.RunOn(file, {"get", "M3.i1998"}).out, "1998\n");
 }

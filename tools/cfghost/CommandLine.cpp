@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "CommandTable.h"
+#include "LineFormat.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ std::string* ValueOption(const std::string& name, CommandLine& result, std::stri
   if (name == "--plugin") return &result.pluginPath;
   if (name == "--log") return &result.logPath;
   if (name == "--format") return &format;
+  if (name == "--default") return &result.defaultValue;
   return nullptr;
 }
 
@@ -37,6 +39,8 @@ bool FlagOption(const std::string& name, CommandLine& result) {
     result.bXml = true;
   } else if (name == "--replace") {
     result.bReplace = true;
+  } else if (name == "--force") {
+    result.bForce = true;
   } else {
     return false;
   }
@@ -48,6 +52,26 @@ bool IsOption(const std::string& word) {
   return word.compare(0, 2, "--") == 0 || word == "-z" || word == "-h";
 }
 
+// get KEY, set KEY VALUE and del KEY: the key MODULE.ITEM becomes the operands MODULE ITEM.
+// del's one operand without a "." is a module name, in which "\." stands for a ".".
+bool SplitDottedKey(const CommandInfo& info, std::vector<std::string>& operands,
+                    std::string& error) {
+  const bool bKeyed =
+      info.command == Command::Get || info.command == Command::Set || info.command == Command::Del;
+  if (!bKeyed || operands.size() != info.maxOperands - 1) return true;
+  std::string module;
+  std::string item;
+  if (ParseKey(operands[0], module, item)) {
+    operands[0] = module;
+    operands.insert(operands.begin() + 1, item);
+  } else if (info.command == Command::Del) {
+    operands[0] = module;
+  } else {
+    return Fail(error, "the key " + operands[0] + " has no \".\" between MODULE and ITEM");
+  }
+  return true;
+}
+
 bool CheckCommand(const CommandInfo& info, bool bFormatGiven, CommandLine& result,
                   std::string& error) {
   // The options that only some commands take, and whether the command line gave them.
@@ -56,10 +80,9 @@ bool CheckCommand(const CommandInfo& info, bool bFormatGiven, CommandLine& resul
     bool given;
     const char* name;
   } kLimited[] = {
-      {kOptionFormat, bFormatGiven, "--format"},
-      {kOptionNull, result.bNull, "-z"},
-      {kOptionXml, result.bXml, "--xml"},
-      {kOptionReplace, result.bReplace, "--replace"},
+      {kOptionFormat, bFormatGiven, "--format"}, {kOptionNull, result.bNull, "-z"},
+      {kOptionXml, result.bXml, "--xml"},        {kOptionReplace, result.bReplace, "--replace"},
+      {kOptionForce, result.bForce, "--force"},  {kOptionDefault, result.bHasDefault, "--default"},
   };
   for (const auto& option : kLimited) {
     if (option.given && (info.options & option.bit) == 0)
@@ -69,6 +92,7 @@ bool CheckCommand(const CommandInfo& info, bool bFormatGiven, CommandLine& resul
     return Fail(error, std::string(info.name) + " needs more operands");
   if (result.operands.size() > info.maxOperands)
     return Fail(error, std::string(info.name) + " takes fewer operands");
+  if (result.bForce && !result.bReplace) return Fail(error, "--force goes with --replace");
   const int inputForms = (result.format == Format::Json) + result.bNull + result.bXml;
   if (inputForms > 1) return Fail(error, "--format=json, -z and --xml exclude each other");
   if (info.command == Command::Init) {
@@ -76,7 +100,7 @@ bool CheckCommand(const CommandInfo& info, bool bFormatGiven, CommandLine& resul
     if (result.operands[0].empty()) return Fail(error, "init needs a path");
     result.filePath = result.operands[0];
   }
-  return true;
+  return SplitDottedKey(info, result.operands, error);
 }
 
 }  // namespace
@@ -105,9 +129,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
       } else if (i + 1 < arguments.size()) {
         *value = arguments[++i];
       } else {
-        value->clear();
+        return Fail(error, name + " needs a value");
       }
-      if (value->empty()) return Fail(error, name + " needs a value");
+      if (value == &result.defaultValue) {
+        result.bHasDefault = true;  // an empty default is a value too
+      } else if (value->empty()) {
+        return Fail(error, name + " needs a value");
+      }
     } else if (equals != std::string::npos || !FlagOption(name, result)) {
       return Fail(error, "unknown option " + argument);
     }

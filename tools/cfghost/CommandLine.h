@@ -29,12 +29,16 @@ struct CommandLine {
   bool bNull = false;                 // -z, --null: records end in a zero byte
   bool bXml = false;                  // load --xml: the input is a settings file
   bool bReplace = false;              // load --replace: the input replaces the document
+  bool bForce = false;                // load --replace --force: drop what the input lacks
+  bool bHasDefault = false;           // get --default: a missing setting reads as defaultValue
+  std::string defaultValue;           // UTF-8, may be empty
 };
 
 // Parses the arguments, without the program name. Options may stand anywhere; "--" ends them,
 // so that an operand may begin with "-". False, with the reason in error, when the command is
 // unknown or missing, an option is unknown, lacks its value or does not apply to the command,
-// or the command gets too few or too many operands.
+// or the command gets too few or too many operands. One dotted key MODULE.ITEM, as dump writes
+// it, stands for get's, set's and del's operands MODULE ITEM; the operands come out split.
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& result,
                       std::string& error);
 

@@ -9,10 +9,12 @@
 
 // The options that only some commands take.
 enum CommandOption : unsigned {
-  kOptionFormat = 1,   // --format
-  kOptionNull = 2,     // -z, --null
-  kOptionXml = 4,      // --xml
-  kOptionReplace = 8,  // --replace
+  kOptionFormat = 1,    // --format
+  kOptionNull = 2,      // -z, --null
+  kOptionXml = 4,       // --xml
+  kOptionReplace = 8,   // --replace
+  kOptionForce = 16,    // --force
+  kOptionDefault = 32,  // --default
 };
 
 struct CommandInfo {

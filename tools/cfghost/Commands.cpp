@@ -7,6 +7,8 @@
 #include "Json.h"
 #include "LineFormat.h"
 #include "LoadInput.h"
+#include "MarkupSTL.h"
+#include "ReplaceLosses.h"
 #include "SettingRules.h"
 
 namespace {
@@ -14,14 +16,17 @@ namespace {
 // The end of a record in the line format: a newline, or with -z a zero byte.
 char RecordEnd(const CommandLine& commandLine) { return commandLine.bNull ? '\0' : '\n'; }
 
-Outcome Get(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
-  std::string value;
-  const Outcome read = document.Read(commandLine.operands[0], commandLine.operands[1], value);
-  if (!read.Done()) return read;
+void PrintValue(const CommandLine& commandLine, const std::string& value, std::ostream& out) {
   if (commandLine.format == Format::Json)
     out << JsonString(value) << '\n';
   else
     out << value << RecordEnd(commandLine);
+}
+
+Outcome Get(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out) {
+  std::string value;
+  const Outcome read = document.Read(commandLine.operands[0], commandLine.operands[1], value);
+  if (read.Done()) PrintValue(commandLine, value, out);
   return read;
 }
 
@@ -76,39 +81,37 @@ InputForm FormOf(const CommandLine& commandLine) {
   return commandLine.format == Format::Json ? InputForm::Json : InputForm::Lines;
 }
 
-// Every setting first through the rules, since a document handed over whole is not checked by
-// the service; then the new document: the input's own for --xml, else the current one with
-// its modules replaced.
-Outcome Replace(LoadInput& input, bool bXml, CSettingsDocument& document) {
-  for (const Setting& setting : input.settings) {
-    const std::string rule = BrokenRule(setting, RuleScope::All);
-    if (!rule.empty()) return Outcome{kExitUsage, rule + "; nothing was replaced"};
-  }
-  if (bXml) return document.Replace(input.doc);
-  CMarkupSTL doc = document.Copy();
-  if (!ReplaceModules(doc, input.settings))
-    return Outcome{kExitCannotLoad, "cannot replace the settings of " + document.Path() +
-                                        ": the document has no <vexadoc> root"};
-  return document.Replace(doc);
+Outcome LossRefusal(const std::string& path, const std::vector<std::string>& losses) {
+  std::string list;
+  for (const std::string& loss : losses) list += (list.empty() ? "" : ", ") + loss;
+  return Outcome{kExitUsage, "load --replace would drop from " + path +
+                                 " what its input cannot carry: " + list +
+                                 "; nothing was loaded (--force drops them)"};
 }
 
+// Every setting first through the rules, since a document handed over whole is not checked by
+// the service; then the new document in one save: for a merge the current one with the input
+// added, for --replace the input's own for --xml, else the current one with its modules
+// replaced. A refused setting changes nothing.
 Outcome Load(const CommandLine& commandLine, CSettingsDocument& document) {
   const std::string path = commandLine.operands.empty() ? "-" : commandLine.operands[0];
   LoadInput input;
   std::string error;
   if (!ReadLoadInput(path, FormOf(commandLine), input, error)) return Outcome{kExitUsage, error};
-  if (commandLine.bReplace) return Replace(input, commandLine.bXml, document);
-  size_t written = 0;
-  for (const Setting& setting : input.settings) {
-    Outcome write = document.Write(setting);
-    if (!write.Done()) {
-      write.message += " (" + std::to_string(written) + " of " +
-                       std::to_string(input.settings.size()) + " settings loaded before)";
-      return write;
-    }
-    ++written;
+  for (const Setting& setting : input.content.settings) {
+    const std::string rule = BrokenRule(setting, RuleScope::All);
+    if (!rule.empty()) return Outcome{kExitUsage, rule + "; nothing was loaded"};
   }
-  return Outcome();
+  if (commandLine.bReplace && commandLine.bXml) return document.Replace(input.doc);
+  CMarkupSTL doc = document.Copy();
+  if (commandLine.bReplace && !commandLine.bForce) {
+    const std::vector<std::string> losses = ReplaceLosses(doc.GetDoc(), input.content);
+    if (!losses.empty()) return LossRefusal(document.Path(), losses);
+  }
+  const Setting* refused =
+      commandLine.bReplace ? ReplaceModules(doc, input.content) : MergeSettings(doc, input.content);
+  if (refused != nullptr) return document.HoldsElements(*refused);
+  return document.Replace(doc);
 }
 
 Outcome Show(CSettingsDocument& document, std::ostream& out) {
@@ -133,12 +136,23 @@ Outcome Run(const CommandLine& commandLine, CSettingsDocument& document, std::os
   return Outcome();
 }
 
+// The commands that create a missing file: those that add settings, and init, which prepares
+// it. A removal has nothing to remove from a missing file.
+bool Creates(Command command) {
+  return command == Command::Set || command == Command::Load || command == Command::Init;
+}
+
 }  // namespace
 
 int RunCommand(const CommandLine& commandLine, CSettingsDocument& document, std::ostream& out,
                std::ostream& err) {
-  Outcome outcome = document.Open(commandLine.filePath, commandLine.command != Command::Path);
+  Outcome outcome = document.Open(commandLine.filePath, Creates(commandLine.command));
   if (outcome.Done()) outcome = Run(commandLine, document, out);
+  // get --default: a setting that is missing, in a missing file too, reads as the default.
+  if (outcome.code == kExitMissing && commandLine.bHasDefault) {
+    PrintValue(commandLine, commandLine.defaultValue, out);
+    return kExitDone;
+  }
   if (!outcome.Done()) err << "cfghost: " << outcome.message << '\n';
   return outcome.code;
 }

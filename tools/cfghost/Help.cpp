@@ -8,8 +8,10 @@ namespace {
 const char kOptions[] =
     "Options, anywhere on the command line:\n"
     "  --file PATH    work on the settings file PATH instead of the one beside cfghost:\n"
-    "                 the service moves the document there (its last folder and the\n"
-    "                 file are created where missing)\n"
+    "                 cfghost first checks that it is a regular file of at most 64 MiB\n"
+    "                 that loads, and leaves one that does not alone (exit 3); then the\n"
+    "                 service moves the document there. Only set, load and init create\n"
+    "                 a missing file (and its last folder); the others exit 1\n"
     "  --system       the system settings, SysSetting.xml (document type 0)\n"
     "  --user         the user settings, userdata/UserSetting.xml (document type 1); the\n"
     "                 default. The last of the two given counts.\n"
@@ -19,10 +21,13 @@ const char kOptions[] =
     "                 as they are; load reads such records\n"
     "  --xml          load reads a settings file\n"
     "  --replace      load replaces the whole document\n"
+    "  --force        load --replace drops what its input cannot carry\n"
+    "  --default VALUE  get prints VALUE for a missing setting and exits 0\n"
     "  --plugin PATH  load the library at PATH instead of the one beside cfghost (on Linux,\n"
     "                 when none is there, the one in ../lib of an installed tree)\n"
     "  --log FILE     append the library's failure records to FILE\n"
-    "  --verbose      show the library's log records of every level\n"
+    "  --verbose      show the library's log records of every level, and what it says\n"
+    "                 of its files beside cfghost\n"
     "  -h, --help     print this help, or with a command that command's\n"
     "  --version      print cfghost's version\n"
     "  --             end of options: what follows are operands, even if they begin\n"
@@ -39,10 +44,11 @@ const char kRules[] =
 const char kExitCodes[] =
     "Exit codes:\n"
     "  0  done\n"
-    "  1  the setting or the module does not exist\n"
+    "  1  the setting, the module or the settings file does not exist\n"
     "  2  a wrong command line, a refused name or value, or a malformed load input\n"
-    "  3  the settings file cannot be loaded\n"
-    "  4  the settings file cannot be written or created\n"
+    "  3  the settings file does not load (it is left alone), or memory ran out\n"
+    "  4  the settings file cannot be written or created, or another process holds\n"
+    "     its lock\n"
     "  5  the plug-in library cannot be loaded or gives no configuration file service\n";
 
 std::string CommandList() {

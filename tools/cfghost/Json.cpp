@@ -29,26 +29,75 @@ class JsonReader {
  public:
   explicit JsonReader(const std::string& text) : m_text(text) {}
 
-  bool Read(std::vector<Setting>& settings, std::string& error) {
-    if (Modules(settings)) {
+  bool Read(SettingsInput& input, std::string& error) {
+    if (Modules(input)) {
       SkipSpace();
       if (AtEnd()) return true;
       Fail("text after the object");
     }
-    error = m_error + " at offset " + std::to_string(m_pos);
+    error = m_error + m_where + " at offset " + std::to_string(m_pos);
     return false;
   }
 
  private:
-  bool Modules(std::vector<Setting>& settings) {
+  bool Modules(SettingsInput& input) {
     return Object([&](const std::string& module) {
-      return Object([&](const std::string& item) {
+      input.modules.push_back(module);
+      const std::string where = " in module " + JsonString(module);
+      m_where = where;
+      const bool bRead = Object([&](const std::string& item) {
+        m_where = where + ", item " + JsonString(item);
         std::string value;
-        if (!String(value)) return false;
-        settings.push_back(Setting{module, item, value});
+        if (!Value(value)) return false;
+        input.settings.push_back(Setting{module, item, value});
+        m_where = where;
         return true;
       });
+      if (bRead) m_where.clear();
+      return bRead;
     });
+  }
+
+  // A string as its text; a number, true and false as they are written.
+  bool Value(std::string& out) {
+    if (!AtEnd() && m_text[m_pos] == '"') return String(out);
+    if (Literal("true", out) || Literal("false", out) || Number(out)) return true;
+    if (m_text.compare(m_pos, 4, "null") == 0)
+      return Fail("null is no value (write \"\" for an empty one)");
+    if (!AtEnd() && (m_text[m_pos] == '{' || m_text[m_pos] == '['))
+      return Fail("an object or array is no value");
+    return Fail("a string, number, true or false expected");
+  }
+
+  bool Literal(const char* word, std::string& out) {
+    const size_t length = std::char_traits<char>::length(word);
+    if (m_text.compare(m_pos, length, word) != 0) return false;
+    out = word;
+    m_pos += length;
+    return true;
+  }
+
+  // -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?, false with nothing taken otherwise.
+  bool Number(std::string& out) {
+    const size_t start = m_pos;
+    Take('-');
+    if (!Take('0') && !Digits()) {
+      m_pos = start;
+      return false;
+    }
+    if (Take('.') && !Digits()) return Fail("a digit expected after \".\"");
+    if (Take('e') || Take('E')) {
+      if (!Take('+')) Take('-');
+      if (!Digits()) return Fail("a digit expected in the exponent");
+    }
+    out = m_text.substr(start, m_pos - start);
+    return true;
+  }
+
+  bool Digits() {
+    const size_t start = m_pos;
+    while (!AtEnd() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') ++m_pos;
+    return m_pos > start;
   }
 
   // { "name" : <member> , ... }, with member reading the value after each name.
@@ -146,6 +195,7 @@ class JsonReader {
   const std::string& m_text;
   size_t m_pos = 0;
   std::string m_error;
+  std::string m_where;  // the module and item being read, for the error
 };
 
 }  // namespace
@@ -193,8 +243,7 @@ std::string JsonModules(const std::vector<Module>& modules) {
   return json + "}";
 }
 
-bool ParseJsonSettings(const std::string& text, std::vector<Setting>& settings,
-                       std::string& error) {
-  settings.clear();
-  return JsonReader(text).Read(settings, error);
+bool ParseJsonSettings(const std::string& text, SettingsInput& input, std::string& error) {
+  input = SettingsInput();
+  return JsonReader(text).Read(input, error);
 }

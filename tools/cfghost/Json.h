@@ -18,9 +18,11 @@ std::string JsonNames(const std::vector<Module>& modules);
 std::string JsonItems(const Module& module);
 std::string JsonModules(const std::vector<Module>& modules);
 
-// Reads such an object, with any white space between the tokens, into settings in the order of
-// the text. False, with the reason and the byte offset (from 0) in error, when the text is not one
-// JSON object of objects of strings, or a string escape is malformed.
-bool ParseJsonSettings(const std::string& text, std::vector<Setting>& settings, std::string& error);
+// Reads such an object, with any white space between the tokens, into the modules (empty ones
+// too) and settings in the order of the text; a number, true or false stands for its JSON
+// text as the value. False, with the reason, the module and item it is in and the byte offset
+// (from 0) in error, when the text is not one JSON object of such objects, a value is null,
+// an object or an array, or a string escape is malformed.
+bool ParseJsonSettings(const std::string& text, SettingsInput& input, std::string& error);
 
 #endif

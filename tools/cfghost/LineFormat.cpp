@@ -48,6 +48,18 @@ std::string SettingRecord(const Setting& setting, bool bEscaped) {
   return key + '.' + setting.item + '=' + (bEscaped ? EscapeValue(setting.value) : setting.value);
 }
 
+bool ParseKey(const std::string& key, std::string& module, std::string& item) {
+  module.clear();
+  size_t i = 0;
+  for (; i < key.size() && key[i] != '.'; ++i) {
+    if (key[i] == '\\' && i + 1 < key.size() && key[i + 1] == '.') ++i;
+    module += key[i];
+  }
+  if (i == key.size()) return false;
+  item = key.substr(i + 1);
+  return true;
+}
+
 bool ParseSettingRecord(const std::string& record, bool bEscaped, Setting& setting,
                         std::string& error) {
   const size_t equals = record.find('=');
@@ -56,16 +68,10 @@ bool ParseSettingRecord(const std::string& record, bool bEscaped, Setting& setti
     return false;
   }
   setting = Setting();
-  size_t i = 0;
-  for (; i < equals && record[i] != '.'; ++i) {
-    if (record[i] == '\\' && i + 1 < equals && record[i + 1] == '.') ++i;
-    setting.module += record[i];
-  }
-  if (i == equals) {
+  if (!ParseKey(record.substr(0, equals), setting.module, setting.item)) {
     error = "no \".\" between MODULE and ITEM";
     return false;
   }
-  setting.item = record.substr(i + 1, equals - i - 1);
   const std::string text = record.substr(equals + 1);
   if (!bEscaped) {
     setting.value = text;

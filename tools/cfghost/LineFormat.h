@@ -18,8 +18,11 @@ bool UnescapeValue(const std::string& text, std::string& value);
 
 // "MODULE.ITEM=VALUE", the value escaped or as it is; no line end.
 std::string SettingRecord(const Setting& setting, bool bEscaped);
-// The reverse; false, with the reason in error, when the record has no "=" or its key no
-// unescaped ".", or an escape in the value is unknown.
+// Splits "MODULE.ITEM" at its first "." that is not written "\.", which stands for a "." of
+// the module name; false when there is none (module then holds the whole key, unescaped).
+bool ParseKey(const std::string& key, std::string& module, std::string& item);
+// The reverse of SettingRecord; false, with the reason in error, when the record has no "=" or its
+// key no unescaped ".", or an escape in the value is unknown.
 bool ParseSettingRecord(const std::string& record, bool bEscaped, Setting& setting,
                         std::string& error);
 

@@ -6,27 +6,37 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "Json.h"
 #include "LineFormat.h"
+#include "SettingsFileCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Reads the stream to its end, but no more than the cap.
+bool ReadCapped(std::istream& in, std::string& text, std::string& reason) {
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxInputBytes) {
+      reason = "it is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+      return false;
+    }
+  }
+  return !in.bad();
+}
+
 // False with the system's reason.
 bool ReadAll(const std::string& path, std::string& text, std::string& reason) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    reason = "the read failed";
-    return !std::cin.bad();
-  }
+  reason = "the read failed";
+  if (path == "-") return ReadCapped(std::cin, text, reason);
   errno = 0;
   std::ifstream in(fs::u8path(path), std::ios::binary);
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  reason = errno != 0 ? std::strerror(errno) : "the read failed";
-  return in.is_open() && !in.bad();
+  if (in.is_open() && ReadCapped(in, text, reason)) return true;
+  if (errno != 0 && text.size() <= kMaxInputBytes) reason = std::strerror(errno);
+  return false;
 }
 
 // Records end in the separator; the last one may lack it. Lines drop a CR before their LF and
@@ -64,7 +74,8 @@ bool ReadXml(std::string&& text, LoadInput& input, std::string& error) {
     error = "no settings document: its root element is not <vexadoc>";
     return false;
   }
-  input.settings = AllSettings(modules);
+  for (const Module& module : modules) input.content.modules.push_back(module.name);
+  input.content.settings = AllSettings(modules);
   return true;
 }
 
@@ -80,9 +91,9 @@ bool ReadLoadInput(const std::string& path, InputForm form, LoadInput& input, st
   }
   bool bRead = false;
   switch (form) {
-    case InputForm::Lines: bRead = ReadRecords(text, '\n', input.settings, reason); break;
-    case InputForm::Records: bRead = ReadRecords(text, '\0', input.settings, reason); break;
-    case InputForm::Json: bRead = ParseJsonSettings(text, input.settings, reason); break;
+    case InputForm::Lines: bRead = ReadRecords(text, '\n', input.content.settings, reason); break;
+    case InputForm::Records: bRead = ReadRecords(text, '\0', input.content.settings, reason); break;
+    case InputForm::Json: bRead = ParseJsonSettings(text, input.content, reason); break;
     case InputForm::Xml: bRead = ReadXml(std::move(text), input, reason); break;
   }
   if (!bRead) error = name + ": " + reason;

@@ -11,8 +11,8 @@
 enum class InputForm { Lines, Records, Json, Xml };
 
 struct LoadInput {
-  std::vector<Setting> settings;  // in the order of the input
-  CMarkupSTL doc;                 // the document itself, for Xml
+  SettingsInput content;  // in the order of the input
+  CMarkupSTL doc;         // the document itself, for Xml
 };
 
 // Reads the whole input, the file at path (UTF-8) or standard input for "-", in that form.

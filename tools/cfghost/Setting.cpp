@@ -44,26 +44,37 @@ const std::string* FindItem(const Module& module, const std::string& item) {
   return nullptr;
 }
 
-bool ReplaceModules(CMarkupSTL& doc, const std::vector<Setting>& settings) {
+namespace {
+
+// Makes the module the main position, below the root; adds it last when it is missing.
+void EnterModule(CMarkupSTL& doc, const std::string& module) {
   doc.ResetPos();
-  if (!doc.FindElem(kRootElement)) return false;
-  while (doc.FindChildElem(nullptr)) doc.RemoveChildElem();
-  for (const Setting& setting : settings) {
-    // From the root: find the setting's module among its children, or add it last.
-    doc.ResetPos();
-    doc.FindElem(kRootElement);
-    doc.IntoElem();
-    if (!doc.FindElem(setting.module.c_str())) {
-      doc.OutOfElem();
-      if (!doc.AddChildElem(setting.module.c_str())) return false;
-      doc.IntoElem();
-    }
-    // A repeated item keeps its first place and takes the last value.
+  doc.FindElem(kRootElement);
+  doc.IntoElem();
+  if (doc.FindElem(module.c_str())) return;
+  doc.OutOfElem();
+  doc.AddChildElem(module.c_str());
+  doc.IntoElem();
+}
+
+}  // namespace
+
+const Setting* MergeSettings(CMarkupSTL& doc, const SettingsInput& input) {
+  for (const std::string& module : input.modules) EnterModule(doc, module);
+  for (const Setting& setting : input.settings) {
+    EnterModule(doc, setting.module);
     if (doc.FindChildElem(setting.item.c_str())
             ? !doc.SetChildData(setting.value.c_str())
             : !doc.AddChildElem(setting.item.c_str(), setting.value.c_str()))
-      return false;
+      return &setting;
   }
   doc.ResetPos();
-  return true;
+  return nullptr;
+}
+
+const Setting* ReplaceModules(CMarkupSTL& doc, const SettingsInput& input) {
+  doc.ResetPos();
+  doc.FindElem(kRootElement);
+  while (doc.FindChildElem(nullptr)) doc.RemoveChildElem();
+  return MergeSettings(doc, input);
 }

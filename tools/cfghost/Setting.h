@@ -36,9 +36,22 @@ const Module* FindModule(const std::vector<Module>& modules, const std::string& 
 // The item's value, or null.
 const std::string* FindItem(const Module& module, const std::string& item);
 
-// Removes every module of the document and adds the settings, each module where its first
-// setting comes; the declaration and whatever stands outside the root stay. False when the
-// document has no vexadoc root or a name is no XML name; the document is then undefined.
-bool ReplaceModules(CMarkupSTL& doc, const std::vector<Setting>& settings);
+// What load puts into a document: the modules that the input names, in its order (JSON names
+// empty ones too; lines name none but through their settings), and the settings.
+struct SettingsInput {
+  std::vector<std::string> modules;
+  std::vector<Setting> settings;
+};
+
+// Adds what the input holds to the document's modules: every module that is missing is added
+// last, in the input's order, and every setting is set in its module, a new item added last;
+// a repeated setting takes the last value. Null when all went in; otherwise the setting that
+// cannot (its item holds elements), with the document undefined. The document must have a
+// vexadoc root.
+const Setting* MergeSettings(CMarkupSTL& doc, const SettingsInput& input);
+
+// Removes every module of the document first, so that the input becomes its modules; the
+// declaration and whatever stands outside the root stay.
+const Setting* ReplaceModules(CMarkupSTL& doc, const SettingsInput& input);
 
 #endif

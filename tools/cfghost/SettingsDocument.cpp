@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "HostPlatform.h"
+#include "SettingsFileCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +18,7 @@ const char kItemHasChildren[] = "SetChildData() failed!";
 const char kRemoveFailed[] = "FindChildElem() failed!";
 const char kCreateFailed[] = "Create file failed!";
 const char kWriteFailed[] = "Write file failed!";
+const char kLockedElsewhere[] = "Settings file locked by another process!";
 
 bool Logged(const std::vector<LogRecord>& records, const char* message) {
   for (const LogRecord& record : records) {
@@ -46,14 +48,12 @@ std::string DefaultPath(int32_t type) {
 
 // Why the file does not load, read the way the service reads it.
 std::string LoadProblem(const std::string& path) {
-  std::error_code error;
-  if (!fs::exists(fs::u8path(path), error)) return "it does not exist";
-  CMarkupSTL doc;
-  if (!doc.Load(Wide(path).c_str()))
-    return doc.GetError().empty() ? "it cannot be read" : doc.GetError();
-  doc.FindElem(nullptr);
-  if (doc.GetTagName() != kRootElement)
-    return "its root element is <" + doc.GetTagName() + ">, not <" + kRootElement + ">";
+  std::string problem;
+  switch (CheckSettingsFile(fs::u8path(path), problem)) {
+    case FileState::Missing: return "it does not exist";
+    case FileState::DoesNotLoad: return problem;
+    case FileState::Loads: break;
+  }
   return "the service could not load it";
 }
 
@@ -64,9 +64,18 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 CSettingsDocument::CSettingsDocument(IConfigFileService& service, int32_t type, CLogService& log)
     : m_service(service), m_type(type), m_log(log) {}
 
-Outcome CSettingsDocument::Open(const std::string& filePath, bool bLoaded) {
+Outcome CSettingsDocument::Open(const std::string& filePath, bool bCreate) {
   if (!filePath.empty()) {
     m_path = fs::absolute(fs::u8path(filePath)).lexically_normal().u8string();
+    std::string problem;
+    switch (CheckSettingsFile(fs::u8path(m_path), problem)) {
+      case FileState::Missing:
+        if (!bCreate) return Outcome{kExitMissing, m_path + ": no such settings file"};
+        break;
+      case FileState::DoesNotLoad:
+        return Outcome{kExitCannotLoad, "cannot load " + m_path + ": " + problem};
+      case FileState::Loads: break;
+    }
     m_log.TakeRecords();  // what the service's start said is about its own files
     if (!m_service.InitSysConfigFile(Wide(m_path).c_str(), m_type)) return OpenFailure();
   } else {
@@ -77,7 +86,7 @@ Outcome CSettingsDocument::Open(const std::string& filePath, bool bLoaded) {
     }
     m_path = host::WideToUtf8(host::SystemToWide(path).c_str());
   }
-  return !bLoaded || Copy().FindElem(kRootElement) ? Outcome() : LoadFailure();
+  return Copy().FindElem(kRootElement) ? Outcome() : LoadFailure();
 }
 
 Outcome CSettingsDocument::Read(const std::string& module, const std::string& item,
@@ -110,11 +119,8 @@ Outcome CSettingsDocument::Write(const Setting& setting) {
   const std::vector<LogRecord> records = m_log.TakeRecords();
   if (Logged(records, kBadName)) return Refused(setting, RuleScope::All);
   if (Logged(records, kNoRoot) || Logged(records, kNoFile)) return LoadFailure();
-  if (Logged(records, kItemHasChildren))
-    return Outcome{kExitCannotWrite, "cannot write " + m_path + ": item " + Quoted(setting.item) +
-                                         " of module " + Quoted(setting.module) +
-                                         " holds elements of its own"};
-  return WriteFailure();
+  if (Logged(records, kItemHasChildren)) return HoldsElements(setting);
+  return WriteFailure(records);
 }
 
 Outcome CSettingsDocument::Remove(const std::string& module, const std::string& item, bool bItem) {
@@ -131,7 +137,7 @@ Outcome CSettingsDocument::Remove(const std::string& module, const std::string& 
     const Outcome missing = Missing(module, item, bItem);
     if (!missing.Done()) return missing;
   }
-  return WriteFailure();
+  return WriteFailure(records);
 }
 
 Outcome CSettingsDocument::Modules(std::vector<Module>& modules) {
@@ -164,11 +170,12 @@ Outcome CSettingsDocument::Replace(const CMarkupSTL& doc) {
   m_service.SetConfigDoc(m_type, staged);
   m_log.TakeRecords();
   if (m_service.DelSysSetting(Wide(extra).c_str(), nullptr, m_type)) return Outcome();
-  return WriteFailure();
+  return WriteFailure(m_log.TakeRecords());
 }
 
 Outcome CSettingsDocument::OpenFailure() {
   const std::vector<LogRecord> records = m_log.TakeRecords();
+  if (Logged(records, kLockedElsewhere)) return LockedElsewhere();
   if (!Logged(records, kCreateFailed) && !Logged(records, kWriteFailed)) return LoadFailure();
   const std::string problem = host::WriteProblem(fs::u8path(m_path));
   return Outcome{kExitCannotWrite,
@@ -180,13 +187,17 @@ Outcome CSettingsDocument::LoadFailure() const {
   return Outcome{kExitCannotLoad, "cannot load " + m_path + ": " + LoadProblem(m_path)};
 }
 
-Outcome CSettingsDocument::WriteFailure() const {
+Outcome CSettingsDocument::WriteFailure(const std::vector<LogRecord>& records) const {
+  if (Logged(records, kLockedElsewhere)) return LockedElsewhere();
   const std::string problem = host::WriteProblem(fs::u8path(m_path));
-  return Outcome{kExitCannotWrite,
-                 "cannot write " + m_path + ": " +
-                     (problem.empty() ? "the service could not save it (the disk may be full, "
-                                        "or another process held its lock for 5 seconds)"
-                                      : problem)};
+  return Outcome{
+      kExitCannotWrite,
+      "cannot write " + m_path + ": " +
+          (problem.empty() ? "the service could not save it (the disk may be full)" : problem)};
+}
+
+Outcome CSettingsDocument::LockedElsewhere() const {
+  return Outcome{kExitCannotWrite, m_path + ": locked by another process"};
 }
 
 Outcome CSettingsDocument::Refused(const Setting& setting, RuleScope scope) const {
@@ -207,6 +218,12 @@ Outcome CSettingsDocument::Missing(const std::string& module, const std::string&
     return Outcome{kExitMissing,
                    m_path + ": module " + Quoted(module) + " has no item " + Quoted(item)};
   return Outcome();
+}
+
+Outcome CSettingsDocument::HoldsElements(const Setting& setting) const {
+  return Outcome{kExitCannotWrite, "cannot write " + m_path + ": item " + Quoted(setting.item) +
+                                       " of module " + Quoted(setting.module) +
+                                       " holds elements of its own"};
 }
 
 Outcome CSettingsDocument::NoModule(const std::string& module) const {

@@ -27,8 +27,10 @@ class CSettingsDocument {
   CSettingsDocument(IConfigFileService& service, int32_t type, CLogService& log);
 
   // Makes the file at filePath (UTF-8; empty: the service's own file) the document's file,
-  // as a host does that moves its files, and with bLoaded checks that the document is loaded.
-  Outcome Open(const std::string& filePath, bool bLoaded);
+  // as a host does that moves its files, once cfghost found that it loads: a file that does
+  // not load is left alone (exit 3), and a missing one is created only with bCreate (else
+  // exit 1). Then checks that the document is loaded.
+  Outcome Open(const std::string& filePath, bool bCreate);
   // The file's path in UTF-8; known after Open, for a failed Open where it was looked for.
   const std::string& Path() const { return m_path; }
 
@@ -40,15 +42,19 @@ class CSettingsDocument {
   Outcome Modules(std::vector<Module>& modules);
   // A copy of the document, at its top.
   CMarkupSTL Copy();
-  // Replaces the document with doc (which has a vexadoc root) and saves it, once.
+  // Replaces the document with doc (which has a vexadoc root) and saves it, once; when another
+  // process changed the file meanwhile, nothing (exit 4).
   Outcome Replace(const CMarkupSTL& doc);
+  // Exit 4 with its sentence: the setting's item holds elements, so it takes no value.
+  Outcome HoldsElements(const Setting& setting) const;
   // Exit 1 with its sentence: the document has no module of that name.
   Outcome NoModule(const std::string& module) const;
 
  private:
   Outcome OpenFailure();
   Outcome LoadFailure() const;
-  Outcome WriteFailure() const;
+  Outcome WriteFailure(const std::vector<LogRecord>& records) const;
+  Outcome LockedElsewhere() const;
   Outcome Refused(const Setting& setting, RuleScope scope) const;
   Outcome Missing(const std::string& module, const std::string& item, bool bItem);
 

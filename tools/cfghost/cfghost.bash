@@ -1,5 +1,6 @@
 # bash completion of cfghost: commands, options, file names where a path goes, and the module
-# and item names of the settings file that the command line names, read with "cfghost list".
+# and item names of the settings file that the command line names, read with "cfghost list"
+# (which creates no file and leaves a file that does not load alone).
 
 _cfghost_names() {
   # The names that "cfghost list [MODULE]" prints for the document of the command line so far;
@@ -24,7 +25,7 @@ _cfghost() {
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="get set del list dump load show path init help"
   local options="--file --system --user --format=json --format=lines -z --null --xml --replace
-    --plugin --log --verbose --help -h --version --"
+    --force --default --plugin --log --verbose --help -h --version --"
   COMPREPLY=()
   case $prev in
     --file | --plugin | --log)
@@ -33,6 +34,7 @@ _cfghost() {
     --format)
       mapfile -t COMPREPLY < <(compgen -W "json lines" -- "$cur")
       return ;;
+    --default) return ;;
   esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
@@ -43,7 +45,7 @@ _cfghost() {
   local i=1
   while ((i < COMP_CWORD)); do
     case ${COMP_WORDS[i]} in
-      --file | --plugin | --log | --format) ((i++)) ;;
+      --file | --plugin | --log | --format | --default) ((i++)) ;;
       -*) ;;
       *) words+=("${COMP_WORDS[i]}") ;;
     esac

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "CommandLine.h"
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
     std::cerr << "cfghost: " << error << '\n';
     return kExitNoPlugin;
   }
-  CSettingsDocument document(session.Service(), commandLine.type, log);
-  return RunCommand(commandLine, document, std::cout, std::cerr);
+  // Memory runs out only on a document or input near the size caps; that is told, not aborted.
+  try {
+    CSettingsDocument document(session.Service(), commandLine.type, log);
+    return RunCommand(commandLine, document, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "cfghost: out of memory\n";
+    return kExitCannotLoad;
+  }
 }

@@ -5,6 +5,7 @@
 #ifndef CFGHOST_HOSTPLATFORM_H
 #define CFGHOST_HOSTPLATFORM_H
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ std::filesystem::path ExecutableFile();
 // system's text for the error, such as "Permission denied". Empty when the system finds no
 // reason.
 std::string WriteProblem(const std::filesystem::path& path);
+
+// Reads the file at path whole when it is a regular file of at most maxBytes. It is opened
+// without waiting (a FIFO with no writer or a device never blocks) and checked before a byte
+// is read. Missing: it does not exist; Refused: problem tells why in plain words ("it is a
+// folder", "it is a FIFO", "it is a device", "it is larger than ...", or the system's text).
+enum class FileRead { Done, Missing, Refused };
+FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& bytes,
+                         std::string& problem);
 
 // Runs a command line through the system's shell and returns the program's exit code, or -1
 // when it could not be run. The wide form reaches the shell whole on Windows.

@@ -2,6 +2,7 @@
 #include "HostPlatform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,50 @@ std::string WriteProblem(const std::filesystem::path& path) {
   if (access(folder.c_str(), W_OK | X_OK) == 0) return std::string();
   if (errno == ENOENT) return "its folder " + folder + " does not exist";
   return "its folder " + folder + ": " + std::strerror(errno);
+}
+
+namespace {
+
+std::string TypeProblem(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  return "it is no regular file";
+}
+
+}  // namespace
+
+FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& bytes,
+                         std::string& problem) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileRead::Missing;
+    problem = std::strerror(errno);
+    return FileRead::Refused;
+  }
+  struct stat st = {};
+  FileRead result = FileRead::Refused;
+  if (fstat(fd, &st) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = TypeProblem(st.st_mode);
+  } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    problem = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+  } else {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    ssize_t n = 1;
+    while (done < bytes.size() && (n = read(fd, &bytes[done], bytes.size() - done)) > 0)
+      done += static_cast<size_t>(n);
+    bytes.resize(done);  // a file that shrank meanwhile is read as it is now
+    if (n < 0) {
+      problem = std::strerror(errno);
+    } else {
+      result = FileRead::Done;
+    }
+  }
+  close(fd);
+  return result;
 }
 
 int RunCommand(const WideString& commandLine) {

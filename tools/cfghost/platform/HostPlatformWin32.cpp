@@ -63,6 +63,54 @@ std::string WriteProblem(const std::filesystem::path& file) {
   return std::string();
 }
 
+FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& bytes,
+                         std::string& problem) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileRead::Missing;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    problem = "it is a folder";
+    return FileRead::Refused;
+  }
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    problem = "it cannot be opened (system error " + std::to_string(GetLastError()) + ")";
+    return FileRead::Refused;
+  }
+  FileRead result = FileRead::Refused;
+  LARGE_INTEGER size = {};
+  const DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_PIPE) {
+    problem = "it is a pipe";
+  } else if (type != FILE_TYPE_DISK) {
+    problem = "it is a device";
+  } else if (!GetFileSizeEx(file, &size)) {
+    problem = "its size cannot be read";
+  } else if (static_cast<uint64_t>(size.QuadPart) > maxBytes) {
+    problem = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+  } else {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    DWORD n = 1;
+    BOOL bRead = TRUE;
+    while (done < bytes.size() && n > 0 &&
+           (bRead =
+                ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &n, nullptr)))
+      done += n;
+    bytes.resize(done);
+    if (!bRead) {
+      problem = "it cannot be read (system error " + std::to_string(GetLastError()) + ")";
+    } else {
+      result = FileRead::Done;
+    }
+  }
+  CloseHandle(file);
+  return result;
+}
+
 int RunCommand(const WideString& commandLine) { return _wsystem(commandLine.c_str()); }
 
 void UseBinaryStandardStreams() {

@@ -1,0 +1,58 @@
+// Checking a settings file the way the service loads it, without letting the service near it.
+#include "SettingsFileCheck.h"
+
+#include "HostPlatform.h"
+#include "MarkupSTL.h"
+#include "Setting.h"
+
+namespace {
+
+const char kAtOffset[] = " at offset ";
+
+}  // namespace
+
+std::string WithLineAndColumn(const std::string& error, const std::string& text) {
+  const size_t at = error.rfind(kAtOffset);
+  if (at == std::string::npos) return error;
+  const size_t offset = std::stoul(error.substr(at + sizeof kAtOffset - 1));
+  size_t line = 1;
+  size_t column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {  // not a continuation
+      ++column;
+    }
+  }
+  return error.substr(0, at) + " at line " + std::to_string(line) + ", column " +
+         std::to_string(column);
+}
+
+FileState CheckSettingsFile(const std::filesystem::path& path, std::string& problem) {
+  std::string bytes;
+  switch (host::ReadRegularFile(path, kMaxInputBytes, bytes, problem)) {
+    case host::FileRead::Missing: return FileState::Missing;
+    case host::FileRead::Refused: return FileState::DoesNotLoad;
+    case host::FileRead::Done: break;
+  }
+  if (bytes.empty()) {
+    problem = "it is empty";
+    return FileState::DoesNotLoad;
+  }
+  // A file in UTF-16 (a byte order mark FF FE or FE FF) is the service's to convert and check.
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return FileState::Loads;
+  CMarkupSTL doc;
+  if (!doc.SetDoc(std::string(bytes))) {  // a copy: the error's offset is told from the bytes
+    problem = WithLineAndColumn(doc.GetError(), bytes);
+    return FileState::DoesNotLoad;
+  }
+  doc.FindElem(nullptr);
+  if (doc.GetTagName() != kRootElement) {
+    problem = "its root element is <" + doc.GetTagName() + ">, not <" + kRootElement + ">";
+    return FileState::DoesNotLoad;
+  }
+  return FileState::Loads;
+}
