@@ -711,6 +711,8 @@ enum class Outcome { Done, Failed, NotAtomic };
 // NotAtomic when the folder may not be written or like's owner cannot be kept.
 Outcome WriteAndRename(const std::string& dest, const std::string& bytes, const struct stat* like) {
   const std::string temp = dest + ".tmp";
+  // Made before the rename: nothing that can fail runs once the new contents are in place.
+  const std::string folder = FolderOf(dest);
   int fd = CreateExclusive(temp, like);
   // Left by a process that ended during a save; the settings-file lock makes the name ours.
   if (fd < 0 && t_lastError == EEXIST) {
@@ -732,7 +734,7 @@ Outcome WriteAndRename(const std::string& dest, const std::string& bytes, const 
   }
   // The new contents are in place; syncing the folder makes the rename durable where the file
   // system supports it, and its outcome does not change what the file now holds.
-  SyncFolder(FolderOf(dest));
+  SyncFolder(folder);
   return Outcome::Done;
 }
 
