@@ -131,6 +131,7 @@ TEST_F(CfghostTools, BashCompletesCommandsOptionsAndNamesFromTheFile) {
 }
 
 // A merge of many settings is one save: one rename of the file written beside it onto it.
+// LeakSanitizer cannot run under ptrace, so a sanitizer build's leak check is off there.
 TEST_F(CfghostTools, MergeOfManySettingsIsOneSave) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
   const fs::path file = host.App().parent_path() / "Many.xml";
@@ -141,11 +142,12 @@ TEST_F(CfghostTools, MergeOfManySettingsIsOneSave) {
         "M" + std::to_string(i % 7) + ".i" + std::to_string(i) + "=" + std::to_string(i) + "\n";
   const fs::path input = host.WriteBeside("many.txt", lines);
   const fs::path trace = host.App().parent_path() / "trace.log";
-  const HostRun run = RunProgram(
-      "/usr/bin/strace",
-      {"-f", "-e", "trace=rename,renameat,renameat2", "-o", trace.string(),
-       (host.App() / "cfghost").string(), "--file", file.string(), "load", input.string()},
-      host.App());
+  const HostRun run =
+      RunProgram("/usr/bin/strace",
+                 {"-f", "-e", "trace=rename,renameat,renameat2", "-o", trace.string(), "-E",
+                  "ASAN_OPTIONS=detect_leaks=0", (host.App() / "cfghost").string(), "--file",
+                  file.string(), "load", input.string()},
+                 host.App());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::istringstream calls(ReadBytes(trace));
   int saves = 0;
