@@ -31,7 +31,8 @@ inline benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* 
 void RegisterLoadBenchmarks(const BenchDocument& doc);
 // read: one setting through GetSysSetting against the peers' lookup on their parsed document
 // (and on a copy of it, as the service reads a copy of its document); read-threads: the same
-// from 1, 2, 4 and 8 threads at once.
+// from 1, 2, 4 and 8 threads at once; read-beside-writer: 8 reader threads while another
+// thread writes to the same document back to back.
 void RegisterReadBenchmarks(const BenchDocument& doc);
 // write: SetUserSetting, which rewrites the file, against the peers' copy, edit, serialisation
 // and durable replacement, and the durable replacement of the bytes alone; remove:

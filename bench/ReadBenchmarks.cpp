@@ -4,8 +4,13 @@
 // operator new).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Benchmarks.h"
 #include "HeapCounter.h"
@@ -73,6 +78,48 @@ void ReadTinyxml2Copy(benchmark::State& state, const BenchDocument* doc) {
   });
 }
 
+// Readers beside a writer: while the benchmark's threads read, one more thread writes an item
+// of the same document back to back, each write a save of the whole file. p99_us is the 99th
+// percentile of one read, averaged over the reader threads.
+void ReadBesideWriter(benchmark::State& state, const BenchDocument* doc) {
+  IConfigFileService* service = SharedServiceOn(doc->file);
+  if (service == nullptr) {
+    state.SkipWithError("the service cannot be had on the document");
+    return;
+  }
+  std::atomic<bool> writing{true};
+  std::thread writer;
+  if (state.thread_index() == 0) {
+    writer = std::thread([&] {
+      const WideString item = CFP_WIDE("BesideTheReaders");
+      for (int n = 0; writing; ++n) {
+        service->SetUserSetting(doc->module.c_str(), item.c_str(),
+                                n % 2 ? CFP_WIDE("odd") : CFP_WIDE("even"), 1);
+      }
+    });
+  }
+  WideChar buffer[kBufferUnits];
+  std::vector<double> micros;
+  micros.reserve(1 << 20);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(
+        service->GetSysSetting(doc->module.c_str(), doc->item.c_str(), buffer, kBufferUnits, 1));
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  if (writer.joinable()) {
+    writing = false;
+    writer.join();
+  }
+  if (micros.empty()) return;
+  const auto p99 = micros.begin() + static_cast<std::ptrdiff_t>(micros.size() * 99 / 100);
+  std::nth_element(micros.begin(), p99, micros.end());
+  state.counters["p99_us"] = benchmark::Counter(*p99, benchmark::Counter::kAvgThreads);
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 void RegisterReadBenchmarks(const BenchDocument& doc) {
@@ -85,4 +132,5 @@ void RegisterReadBenchmarks(const BenchDocument& doc) {
   // a text on its first read, in place, so its documents take one reader only.
   Repeated(Register(doc, "read-threads/ours", ReadOurs)->ThreadRange(1, 8)->UseRealTime());
   Repeated(Register(doc, "read-threads/pugixml", ReadPugixml)->ThreadRange(1, 8)->UseRealTime());
+  Repeated(Register(doc, "read-beside-writer/ours", ReadBesideWriter)->Threads(8)->UseRealTime());
 }

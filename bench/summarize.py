@@ -92,6 +92,11 @@ def ratio_rows(f):
             f.reads_per_second("ours", l, 8), f.reads_per_second("ours", l, 1))),
         row("read: pugixml, reads/s 8 threads / 1", lambda l: divide(
             f.reads_per_second("pugixml", l, 8), f.reads_per_second("pugixml", l, 1))),
+        row("read: ours, 8 readers beside a writer, reads/s / without it", lambda l: divide(
+            f.counter("read-beside-writer", "ours", l, "items_per_second", 8),
+            f.reads_per_second("ours", l, 8))),
+        row("read: ours, 8 readers beside a writer, p99 of a read (us)", lambda l: f.counter(
+            "read-beside-writer", "ours", l, "p99_us", 8)),
         row("write: ours / pugixml", lambda l: f.ratio("write", "ours", l, "write", "pugixml")),
         row("write: ours / tinyxml2", lambda l: f.ratio("write", "ours", l, "write", "tinyxml2")),
         row("write: ours / durable write (limit)", lambda l: f.ratio("write", "ours", l, "write", "limit")),
@@ -137,6 +142,15 @@ def targets(f):
     out.append(("8 reader threads >= 4x the reads/s of one",
                 all(v is not None and v >= 4 for v in scaling.values()),
                 ", ".join(f"{l} {show(v)}x" for l, v in scaling.items())))
+    share = {l: divide(f.counter("read-beside-writer", "ours", l, "items_per_second", 8),
+                       f.reads_per_second("ours", l, 8)) for l in LABELS}
+    out.append(("8 readers beside a writer keep >= 0.5x their reads/s without it",
+                all(v is not None and v >= 0.5 for v in share.values()),
+                ", ".join(f"{l} {show(v)}x" for l, v in share.items())))
+    p99 = {l: f.counter("read-beside-writer", "ours", l, "p99_us", 8) for l in LABELS}
+    out.append(("a read beside a writer: 99th percentile <= 50 us",
+                all(v is not None and v <= 50 for v in p99.values()),
+                ", ".join(f"{l} {show(v)} us" for l, v in p99.items())))
     write = {l: f.ratio("write", "ours", l, "write", "limit") for l in LABELS}
     out.append(("write within 1.1x of the durable limit",
                 all(v is not None and v <= 1.1 for v in write.values()),
