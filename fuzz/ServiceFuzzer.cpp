@@ -6,8 +6,11 @@
 // the target checks what must always hold, and aborts when something does not:
 // - the files of both documents load, and each equals its document in memory, except while a
 //   change by another process waits for the next write of that file;
-// - an accepted value reads back as it was given (an unpaired surrogate as U+FFFD);
+// - an accepted value reads back exactly as it was given (one with an unpaired surrogate is
+//   refused);
 // - a refused write or removal changes neither the file nor memory;
+// - a removal makes the file shorter than the document it started from: the file, or a
+//   document handed over with SetConfigDoc and not yet saved, which the service keeps;
 // - a read writes the caller's buffer only with the value and its zero, and only when it fits.
 #include <cstddef>
 #include <cstdint>
@@ -53,15 +56,6 @@ Wide ReadName(Script& script) {
   return ReadWide(script);
 }
 
-// The text as the service keeps it: through UTF-8, where unpaired surrogates become U+FFFD.
-WideString AsKept(const WideString& text) {
-  std::string utf8;
-  WideString back;
-  os::Utf16ToMultiByte(text.c_str(), 65001, utf8);
-  os::MultiByteToUtf16(utf8.c_str(), 65001, back);
-  return back;
-}
-
 class Session {
  public:
   Session() {
@@ -104,12 +98,18 @@ class Session {
   void ChangedOnDisk(int32_t type, bool changed) {
     if (type == 0 || type == 1) m_changedOnDisk[type] = changed;
   }
+  // Whether the document of that type was handed over and not saved since.
+  bool HandedOver(int32_t type) const { return m_handedOver[type]; }
+  void SetHandedOver(int32_t type, bool handedOver) {
+    if (type == 0 || type == 1) m_handedOver[type] = handedOver;
+  }
 
  private:
   IBasePlugin* m_plugin = nullptr;
   IConfigFileService* m_service = nullptr;
   WideString m_paths[2];
   bool m_changedOnDisk[2] = {false, false};
+  bool m_handedOver[2] = {false, false};
 };
 
 // A refused write or removal leaves the file as it was, and memory as it was or, when another
@@ -136,7 +136,8 @@ void Write(Session& session, Script& script) {
   if (service.SetUserSetting(module.Get(), item.Get(), value.Get(), type)) {
     Require(document && !value.null, "a write of a document");
     session.ChangedOnDisk(type, false);
-    const WideString kept = AsKept(value.text);
+    session.SetHandedOver(type, false);
+    const WideString& kept = value.text;
     WideChar buffer[300];
     Require(service.GetSysSetting(module.Get(), item.Get(), buffer, 300, type) == kept.size() + 1,
             "a written value reads back whole");
@@ -154,8 +155,10 @@ void Remove(Session& session, Script& script) {
   const std::string memory = document ? session.Memory(type) : std::string();
   if (session.Service().DelSysSetting(module.Get(), item.Get(), type)) {
     Require(document, "a removal from a document");
+    const size_t before = session.HandedOver(type) ? memory.size() : file.size();
     session.ChangedOnDisk(type, false);
-    Require(session.File(type).size() < file.size(), "a removal cuts the file");
+    session.SetHandedOver(type, false);
+    Require(session.File(type).size() < before, "a removal cuts the document it started from");
   } else if (document) {
     RequireRefused(session, type, file, memory);
   }
@@ -182,6 +185,7 @@ void CopyOutAndBack(Session& session, Script& script) {
   session.Service().GetConfigDoc(type, doc);
   const std::string before = doc.GetDoc();
   session.Service().SetConfigDoc(type, doc);
+  session.SetHandedOver(type, true);
   if (type == 0 || type == 1) Require(session.Memory(type) == before, "a copy comes back alike");
 }
 
