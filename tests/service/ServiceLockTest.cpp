@@ -19,12 +19,23 @@ bool FreeForAnotherThread(CServiceLock& lock, Access access) {
   return FinishesWithin(10s, [&lock, access] { const CServiceLockGuard guard(lock, access); });
 }
 
-// A thread that takes the lock for that access, says so, and releases it.
-std::thread Taker(CServiceLock& lock, Access access, std::atomic<bool>& taken) {
-  return std::thread([&lock, access, &taken] {
-    const CServiceLockGuard guard(lock, access);
-    taken = true;
+// Runs act on another thread while hold holds what it holds around the callback it is given:
+// true when act waited for as long as that was held, and ran once it was let go.
+template <typename Hold, typename Act>
+bool WaitsWhileHeld(Hold hold, Act act) {
+  std::atomic<bool> done{false};
+  std::thread other;
+  bool waited = false;
+  hold([&] {
+    other = std::thread([&] {
+      act();
+      done = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    waited = !done;
   });
+  other.join();
+  return waited && done;
 }
 
 TEST(ServiceLock, ReadersHoldItAtOnce) {
@@ -44,47 +55,37 @@ TEST(ServiceLock, ReadersAndAChangeGoOnTogether) {
 
 TEST(ServiceLock, ChangesTakeTurns) {
   CServiceLock lock;
-  std::atomic<bool> taken{false};
-  std::thread other;
-  {
-    const CServiceLockGuard holding(lock, Access::Write);
-    other = Taker(lock, Access::Write, taken);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(taken) << "changed while another change held the lock";
-  }
-  other.join();
-  EXPECT_TRUE(taken);
+  EXPECT_TRUE(WaitsWhileHeld(
+      [&](auto inside) {
+        const CServiceLockGuard holding(lock, Access::Write);
+        inside();
+      },
+      [&] { const CServiceLockGuard change(lock, Access::Write); }))
+      << "changed while another change held the lock";
 }
 
 // Only while a change puts its result in place are readers kept out, and it waits for those
 // still reading.
 TEST(ServiceLock, PublishingWaitsForReadersAndReadersForThePublishing) {
   CServiceLock lock;
-  std::atomic<bool> published{false};
-  std::thread publisher;
-  {
-    const CServiceLockGuard reading(lock, Access::Read);
-    publisher = std::thread([&] {
-      const CServiceLockGuard change(lock, Access::Write);
-      const CPublishGuard publishing(lock);
-      published = true;
-    });
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(published) << "published while a reader read";
-  }
-  publisher.join();
-  EXPECT_TRUE(published);
-  std::atomic<bool> read{false};
-  std::thread reader;
-  {
-    const CServiceLockGuard changing(lock, Access::Write);
-    const CPublishGuard publishing(lock);
-    reader = Taker(lock, Access::Read, read);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(read) << "read while a change published";
-  }
-  reader.join();
-  EXPECT_TRUE(read);
+  EXPECT_TRUE(WaitsWhileHeld(
+      [&](auto inside) {
+        const CServiceLockGuard reading(lock, Access::Read);
+        inside();
+      },
+      [&] {
+        const CServiceLockGuard change(lock, Access::Write);
+        const CPublishGuard publishing(lock);
+      }))
+      << "published while a reader read";
+  EXPECT_TRUE(WaitsWhileHeld(
+      [&](auto inside) {
+        const CServiceLockGuard changing(lock, Access::Write);
+        const CPublishGuard publishing(lock);
+        inside();
+      },
+      [&] { const CServiceLockGuard reading(lock, Access::Read); }))
+      << "read while a change published";
 }
 
 TEST(ServiceLock, WriterReadsAndWritesAgainOnItsThread) {

@@ -17,6 +17,14 @@ class ServiceMove : public ServiceFixture {
   uint32_t SizeOfB(int32_t type) {
     return service->GetSysSetting(CFP_WIDE("A"), CFP_WIDE("B"), nullptr, 0, type);
   }
+  // After a move onto the file at path that held kElsewhere: the system document is that file,
+  // for its stored path, reads and writes.
+  void ExpectSystemDocumentIn(const fs::path& path) {
+    EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), path);
+    EXPECT_EQ(SizeOfB(0), 2u);
+    ASSERT_TRUE(service->SetUserSetting(CFP_WIDE("A"), CFP_WIDE("C"), CFP_WIDE("2"), 0));
+    EXPECT_EQ(ReadBytes(path), SettingsFile("<A>\r\n<B>1</B>\r\n<C>2</C>\r\n</A>\r\n"));
+  }
 
   TempFolder other;
 };
@@ -29,10 +37,7 @@ TEST_F(ServiceMove, LoadedDocumentMovesToAnotherFileAndWritesGoThere) {
   host.log.Clear();
   ASSERT_TRUE(Move(moved, 0));
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), moved);
-  EXPECT_EQ(SizeOfB(0), 2u);
-  ASSERT_TRUE(service->SetUserSetting(CFP_WIDE("A"), CFP_WIDE("C"), CFP_WIDE("2"), 0));
-  EXPECT_EQ(ReadBytes(moved), SettingsFile("<A>\r\n<B>1</B>\r\n<C>2</C>\r\n</A>\r\n"));
+  ExpectSystemDocumentIn(moved);
   EXPECT_EQ(ReadBytes(SysFile()), kDefaultFileBytes);  // the old file keeps what it held
 }
 
@@ -98,10 +103,7 @@ TEST_F(ServiceMove, UnloadedDocumentTakesThePathOfTheFileItIsLoadedFrom) {
   host.log.Clear();
   ASSERT_TRUE(Move(loaded, 0));
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(fs::path(service->GetConfigFilePath(0)), loaded);
-  EXPECT_EQ(SizeOfB(0), 2u);
-  ASSERT_TRUE(service->SetUserSetting(CFP_WIDE("A"), CFP_WIDE("C"), CFP_WIDE("2"), 0));
-  EXPECT_EQ(ReadBytes(loaded), SettingsFile("<A>\r\n<B>1</B>\r\n<C>2</C>\r\n</A>\r\n"));
+  ExpectSystemDocumentIn(loaded);
   EXPECT_EQ(ReadBytes(SysFile()), otherRoot);
 }
 

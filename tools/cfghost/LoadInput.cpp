@@ -21,7 +21,7 @@ bool ReadCapped(std::istream& in, std::string& text, std::string& reason) {
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
     text.append(chunk, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxInputBytes) {
-      reason = "it is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+      reason = TooLargeProblem();
       return false;
     }
   }

@@ -29,11 +29,16 @@ std::string WithLineAndColumn(const std::string& error, const std::string& text)
          std::to_string(column);
 }
 
+std::string TooLargeProblem() {
+  return "it is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+}
+
 FileState CheckSettingsFile(const std::filesystem::path& path, std::string& problem) {
   std::string bytes;
   switch (host::ReadRegularFile(path, kMaxInputBytes, bytes, problem)) {
     case host::FileRead::Missing: return FileState::Missing;
     case host::FileRead::Refused: return FileState::DoesNotLoad;
+    case host::FileRead::TooLarge: problem = TooLargeProblem(); return FileState::DoesNotLoad;
     case host::FileRead::Done: break;
   }
   if (bytes.empty()) {

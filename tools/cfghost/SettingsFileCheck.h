@@ -9,6 +9,8 @@
 
 // The largest settings file that cfghost reads, and the largest load input.
 inline constexpr uint64_t kMaxInputBytes = uint64_t{64} << 20;
+// Why a file or an input past kMaxInputBytes is refused.
+std::string TooLargeProblem();
 
 enum class FileState { Loads, Missing, DoesNotLoad };
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "os/OsFaults.h"
@@ -87,8 +88,6 @@ bool FailWith(int error) {
   return Fail();
 }
 
-bool IsLead(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 const char32_t kReplacement = 0xFFFD;
@@ -163,12 +162,13 @@ void Utf16ToUtf8Into(const WideChar* text, size_t size, bool escapes, Sink<char>
     i += sink.PutAsciiRun(text + i, text + size);  // most of any name
     if (i == size) break;
     const char16_t unit = text[i];
-    if (IsLead(unit) && i + 1 < size && IsTrail(text[i + 1])) {
-      PutUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00), sink);
+    if (IsLeadSurrogate(unit) && i + 1 < size && IsTrailSurrogate(text[i + 1])) {
+      PutUtf8(CombineSurrogates(unit, text[i + 1]), sink);
+      ++i;
     } else if (escapes && unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
       sink.Put(static_cast<char>(unit - kEscapeBase));
     } else {
-      PutUtf8(IsLead(unit) || IsTrail(unit) ? kReplacement : unit, sink);
+      PutUtf8(IsLeadSurrogate(unit) || IsTrailSurrogate(unit) ? kReplacement : unit, sink);
     }
   }
 }
@@ -469,8 +469,10 @@ LockResult TakeBy(Attempt attempt, std::chrono::steady_clock::time_point deadlin
   for (;;) {
     const int error = attempt();
     if (error == 0) return LockResult::Locked;
-    if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES && error != EINTR)
-      return FailWith(error), LockResult::Failed;
+    if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES && error != EINTR) {
+      FailWith(error);
+      return LockResult::Failed;
+    }
     if (WaitedTooLong(deadline)) return LockResult::TimedOut;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -489,15 +491,16 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Keeps the error of the call that failed.
+LockResult FailedLock() {
+  Fail();
+  return LockResult::Failed;
+}
+
 void CloseIfOpen(FileHandle& fd) {
   if (fd != kInvalidFile) sys::Close(static_cast<int>(fd));
   fd = kInvalidFile;
 }
-
-// The lock through the lock file: flock on it, then the read lock on the settings file, which
-// waits only for a holder of the form on the settings file itself. NotTaken: no lock file may
-// be used, and nothing is held.
-enum class Through { Taken, NotTaken, Ended };
 
 // Errors that say no lock file may be used here: none stands and none may be made, it is a
 // link or a folder, or this process may not open it. Any other failure fails the lock.
@@ -506,54 +509,56 @@ bool MeansNoLockFile(int error) {
          error == EISDIR;
 }
 
-Through LockThroughLockFile(const std::string& target, const struct stat* settings,
-                            bool makeLockFile, std::chrono::steady_clock::time_point deadline,
-                            FileLock& lock, LockResult& result) {
-  const std::string name = target + ".lock";
+// Opens the lock file beside target, making it when allowed; -1 with errno when there is none
+// to open.
+int OpenLockFile(const std::string& name, const struct stat* settings, bool makeLockFile,
+                 std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    int fd = sys::Open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && makeLockFile) {
-      fd = MakeLockFile(name, settings);
-      // Made by another process meanwhile: that one is opened.
-      if (fd < 0 && errno == EEXIST && !WaitedTooLong(deadline)) continue;
-    }
-    if (fd < 0 && !MeansNoLockFile(errno)) {
-      Fail();
-      result = LockResult::Failed;
-      return Through::Ended;
-    }
-    if (fd < 0) return Through::NotTaken;
+    const int fd = sys::Open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT || !makeLockFile) return fd;
+    const int made = MakeLockFile(name, settings);
+    // Made by another process meanwhile: that one is opened.
+    if (made >= 0 || errno != EEXIST || WaitedTooLong(deadline)) return made;
+  }
+}
+
+// The lock through the lock file: flock on it, then the read lock on the settings file, which
+// waits only for a holder of the form on the settings file itself. No result: no lock file may
+// be used here, and nothing is held.
+std::optional<LockResult> LockThroughLockFile(const std::string& target,
+                                              const struct stat* settings, bool makeLockFile,
+                                              std::chrono::steady_clock::time_point deadline,
+                                              FileLock& lock) {
+  const std::string name = target + ".lock";
+  const auto fail = [&lock](LockResult result) {
+    UnlockSettingsFile(lock);
+    return result;
+  };
+  for (;;) {
+    const int fd = OpenLockFile(name, settings, makeLockFile, deadline);
+    if (fd < 0 && MeansNoLockFile(errno)) return std::nullopt;
+    if (fd < 0) return FailedLock();
     lock.lockFile = fd;
-    result = TakeBy([fd] { return sys::Flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }, deadline);
-    if (result != LockResult::Locked) return CloseIfOpen(lock.lockFile), Through::Ended;
+    const LockResult result =
+        TakeBy([fd] { return sys::Flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }, deadline);
+    if (result != LockResult::Locked) return fail(result);
     struct stat held, current;
-    if (sys::Fstat(fd, &held) != 0) {
-      Fail();
-      result = LockResult::Failed;
-      return CloseIfOpen(lock.lockFile), Through::Ended;
-    }
+    if (sys::Fstat(fd, &held) != 0) return fail(FailedLock());
     // A lock file removed while we waited locks nothing any more: take the one now there.
     if (sys::Lstat(name.c_str(), &current) == 0 && SameFile(held, current)) {
-      if (!IsTrustedLockFile(fd, held, settings))
-        return CloseIfOpen(lock.lockFile), Through::NotTaken;
-      break;
+      if (IsTrustedLockFile(fd, held, settings)) break;
+      UnlockSettingsFile(lock);
+      return std::nullopt;
     }
     CloseIfOpen(lock.lockFile);
-    if (WaitedTooLong(deadline)) return result = LockResult::TimedOut, Through::Ended;
+    if (WaitedTooLong(deadline)) return LockResult::TimedOut;
   }
   const int fd = sys::Open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return Through::Taken;  // nothing to read; the save makes it
-  if (fd < 0) {
-    Fail();
-    result = LockResult::Failed;
-    return CloseIfOpen(lock.lockFile), Through::Ended;
-  }
+  if (fd < 0 && errno == ENOENT) return LockResult::Locked;  // nothing to read; the save makes it
+  if (fd < 0) return fail(FailedLock());
   lock.settingsFile = fd;
-  result = TakeBy([fd] { return TryRangeLock(fd, F_RDLCK); }, deadline);
-  if (result == LockResult::Locked) return Through::Taken;
-  CloseIfOpen(lock.settingsFile);
-  CloseIfOpen(lock.lockFile);
-  return Through::Ended;
+  const LockResult result = TakeBy([fd] { return TryRangeLock(fd, F_RDLCK); }, deadline);
+  return result == LockResult::Locked ? result : fail(result);
 }
 
 // The lock on the settings file itself, for those who can use no lock file: a write lock, taken
@@ -562,15 +567,18 @@ LockResult LockSettingsFileItself(const std::string& target,
                                   std::chrono::steady_clock::time_point deadline, FileLock& lock) {
   for (;;) {
     const int fd = sys::Open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(), LockResult::Failed;
+    if (fd < 0) return FailedLock();
     lock.settingsFile = fd;
     const LockResult result = TakeBy([fd] { return TryRangeLock(fd, F_WRLCK); }, deadline);
-    if (result != LockResult::Locked) return CloseIfOpen(lock.settingsFile), result;
+    if (result != LockResult::Locked) {
+      CloseIfOpen(lock.settingsFile);
+      return result;
+    }
     struct stat held, current;
     if (sys::Fstat(fd, &held) != 0 || sys::Stat(target.c_str(), &current) != 0) {
-      Fail();
+      const LockResult failed = FailedLock();
       CloseIfOpen(lock.settingsFile);
-      return LockResult::Failed;
+      return failed;
     }
     if (SameFile(held, current)) return LockResult::Locked;
     CloseIfOpen(lock.settingsFile);
@@ -582,21 +590,19 @@ LockResult LockSettingsFileItself(const std::string& target,
 
 LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock) {
   lock.lockFile = lock.settingsFile = kInvalidFile;
-  if (path.empty()) return FailWith(ENOENT), LockResult::Failed;
+  if (path.empty()) {
+    FailWith(ENOENT);
+    return LockResult::Failed;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
   std::string target;
   bool exists;
   struct stat settings;
   if (!FindTarget(NativePath(path), target, exists, settings)) return LockResult::Failed;
-  LockResult result = LockResult::Failed;
-  switch (LockThroughLockFile(target, exists ? &settings : nullptr, makeLockFile, deadline, lock,
-                              result)) {
-    case Through::Taken: return LockResult::Locked;
-    case Through::Ended: return result;
-    case Through::NotTaken: break;
-  }
-  return LockSettingsFileItself(target, deadline, lock);
+  const std::optional<LockResult> result =
+      LockThroughLockFile(target, exists ? &settings : nullptr, makeLockFile, deadline, lock);
+  return result ? *result : LockSettingsFileItself(target, deadline, lock);
 }
 
 void UnlockSettingsFile(FileLock& lock) {

@@ -1,11 +1,20 @@
-// UTF-8 sequences one code point at a time: what the POSIX conversions and the document
-// class's names and character references share.
+// Code points one at a time, as UTF-8 sequences and UTF-16 surrogates: what the POSIX
+// conversions, the document class's names and character references, and the service's checks
+// of UTF-16 text share.
 #ifndef CONFIGFILEPLUGIN_OS_UTF8_H
 #define CONFIGFILEPLUGIN_OS_UTF8_H
 
 #include <cstddef>
 
 namespace os {
+
+// The two halves of a UTF-16 surrogate pair.
+inline bool IsLeadSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool IsTrailSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// The code point of a pair.
+inline char32_t CombineSurrogates(char32_t lead, char32_t trail) {
+  return 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00);
+}
 
 // The length of the well-formed UTF-8 sequence at text (size bytes, at least 1), with its code
 // point in point; 0 when none starts there: no lead byte, too few continuation bytes, an

@@ -138,6 +138,10 @@ CMarkupSTL& CConfigFileServiceImpl::Document(int32_t type) {
 void CConfigFileServiceImpl::StoreFileDocument(int32_t type, CMarkupSTL& doc,
                                                std::string&& fileBytes) {
   Publish(type, doc);
+  MarkInFile(type, std::move(fileBytes));
+}
+
+void CConfigFileServiceImpl::MarkInFile(int32_t type, std::string&& fileBytes) {
   HandedOver(type) = false;
   FileBytes(type) = std::move(fileBytes);
 }
@@ -380,8 +384,7 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
   if (bFilled) {
     SetStoredPath(type, path);
     // The new file holds the stored document as it is, handed over or not.
-    HandedOver(type) = false;
-    FileBytes(type).clear();
+    MarkInFile(type, std::string());
     return true;
   }
   CMarkupSTL doc;

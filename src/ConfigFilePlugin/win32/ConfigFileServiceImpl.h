@@ -76,6 +76,8 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   // the one replaced. fileBytes are the file's bytes when doc holds them converted (a UTF-16
   // file), or else empty.
   void StoreFileDocument(int32_t type, CMarkupSTL& doc, std::string&& fileBytes);
+  // The file of that type now holds the stored document (as fileBytes, for a UTF-16 file).
+  void MarkInFile(int32_t type, std::string&& fileBytes);
   std::string& FileBytes(int32_t type);
   const std::string& DiskText(int32_t type);
   void Publish(int32_t type, CMarkupSTL& doc);

@@ -26,6 +26,7 @@ class CMutexLock {
   int32_t Create();  // kLockAlreadyCreated keeps the first mutex
   int32_t Lock();    // waits without time-out; kLockNotCreated without waiting
   int32_t Unlock();
+  bool IsCreated() const { return m_bCreated; }
 
  private:
   os::MutexHandle m_hMutex;

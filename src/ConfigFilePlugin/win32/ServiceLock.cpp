@@ -15,11 +15,9 @@ thread_local const size_t t_slot = g_nextSlot.fetch_add(1, std::memory_order_rel
 
 }  // namespace
 
-CServiceLock::CServiceLock()
-    : m_bPublishing(false),
-      m_depth(0),
-      m_pOuterWriting(nullptr),
-      m_bCreated(m_writers.Create() == kLockOk) {}
+CServiceLock::CServiceLock() : m_bPublishing(false), m_depth(0), m_pOuterWriting(nullptr) {
+  m_writers.Create();
+}
 
 std::atomic<uint32_t>* CServiceLock::LockShared() {
   if (t_pWriting == this) return nullptr;

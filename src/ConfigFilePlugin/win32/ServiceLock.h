@@ -34,7 +34,7 @@ class CServiceLock {
   void BeginPublish();
   void EndPublish();
   // False when the system could not make the writers' mutex: the lock would then guard nothing.
-  bool IsCreated() const { return m_bCreated; }
+  bool IsCreated() const { return m_writers.IsCreated(); }
 
  private:
   static const size_t kReaderSlots = 16;
@@ -52,7 +52,6 @@ class CServiceLock {
   // The changing thread's: how often it took the lock, and the lock it changed under before.
   uint32_t m_depth;
   const CServiceLock* m_pOuterWriting;
-  bool m_bCreated;
 };
 
 // How an operation takes the service lock.

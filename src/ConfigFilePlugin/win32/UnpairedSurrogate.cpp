@@ -1,18 +1,16 @@
 // Finding UTF-16 surrogates that are not part of a pair.
 #include "win32/UnpairedSurrogate.h"
 
-namespace {
+#include "os/Utf8.h"
 
-bool IsLead(WideChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsTrail(WideChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
+using os::IsLeadSurrogate;
+using os::IsTrailSurrogate;
 
 bool HasUnpairedSurrogate(const WideChar* text, size_t size) {
   for (size_t i = 0; i < size; ++i) {
-    if (IsLead(text[i]) && i + 1 < size && IsTrail(text[i + 1])) {
+    if (IsLeadSurrogate(text[i]) && i + 1 < size && IsTrailSurrogate(text[i + 1])) {
       ++i;
-    } else if (IsLead(text[i]) || IsTrail(text[i])) {
+    } else if (IsLeadSurrogate(text[i]) || IsTrailSurrogate(text[i])) {
       return true;
     }
   }

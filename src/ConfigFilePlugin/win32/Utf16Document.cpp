@@ -26,12 +26,12 @@ bool DecodeUnits(const std::string& bytes, bool bBigEndian, std::string& text) {
   char encoded[4];
   for (size_t i = 0; i < bytes.size(); i += 2) {
     char32_t point = unitAt(i);
-    if (point >= 0xDC00 && point <= 0xDFFF) return false;
-    if (point >= 0xD800 && point <= 0xDBFF) {
+    if (os::IsTrailSurrogate(point)) return false;
+    if (os::IsLeadSurrogate(point)) {
       if (i + 2 >= bytes.size()) return false;
       const char32_t trail = unitAt(i + 2);
-      if (trail < 0xDC00 || trail > 0xDFFF) return false;
-      point = 0x10000 + ((point - 0xD800) << 10) + (trail - 0xDC00);
+      if (!os::IsTrailSurrogate(trail)) return false;
+      point = os::CombineSurrogates(point, trail);
       i += 2;
     }
     text.append(encoded, os::EncodeUtf8(point, encoded));

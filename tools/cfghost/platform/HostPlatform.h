@@ -37,9 +37,10 @@ std::string WriteProblem(const std::filesystem::path& path);
 
 // Reads the file at path whole when it is a regular file of at most maxBytes. It is opened
 // without waiting (a FIFO with no writer or a device never blocks) and checked before a byte
-// is read. Missing: it does not exist; Refused: problem tells why in plain words ("it is a
-// folder", "it is a FIFO", "it is a device", "it is larger than ...", or the system's text).
-enum class FileRead { Done, Missing, Refused };
+// is read. Missing: it does not exist; TooLarge: it holds more than maxBytes; Refused: problem
+// tells why in plain words ("it is a folder", "it is a FIFO", "it is a device", or the system's
+// text).
+enum class FileRead { Done, Missing, TooLarge, Refused };
 FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& bytes,
                          std::string& problem);
 

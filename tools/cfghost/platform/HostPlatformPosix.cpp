@@ -81,7 +81,7 @@ FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, s
   } else if (!S_ISREG(st.st_mode)) {
     problem = TypeProblem(st.st_mode);
   } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    problem = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    result = FileRead::TooLarge;
   } else {
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;

@@ -90,7 +90,7 @@ FileRead ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, s
   } else if (!GetFileSizeEx(file, &size)) {
     problem = "its size cannot be read";
   } else if (static_cast<uint64_t>(size.QuadPart) > maxBytes) {
-    problem = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    result = FileRead::TooLarge;
   } else {
     bytes.resize(static_cast<size_t>(size.QuadPart));
     size_t done = 0;
