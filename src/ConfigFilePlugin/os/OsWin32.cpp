@@ -9,6 +9,7 @@
 
 #include "os/OsFaults.h"
 #include "os/PieceComparison.h"
+#include "os/SaveSteps.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
 namespace sys {
