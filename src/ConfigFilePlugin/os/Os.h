@@ -165,13 +165,14 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
 
 // Puts a new file holding the bytes in the place of the settings file that lock holds, or makes
 // it where it is missing: atomic, with the old file's metadata where it can be kept, and this
-// process's own otherwise. A read-only mark is cleared first.
+// process's own otherwise. A file that this process may not write is refused unchanged.
 bool RecreateFile(FileLock& lock, const std::string& bytes);
 
 // Makes a new file beside the settings file that lock holds, named its name followed by
 // suffix, holding the bytes, with the settings file's owner, mode, ACL and extended attributes
 // where they can be kept (only the owner's access otherwise). Fails when anything, a symbolic
-// link included, has that name already; the error is then "already exists".
+// link included, has that name already (the error is then "already exists"), and for a file that
+// this process may not write.
 bool KeepCopy(const FileLock& lock, const WideString& suffix, const std::string& bytes);
 // True when the last failed call on this thread found its path taken.
 bool LastErrorIsAlreadyExists();

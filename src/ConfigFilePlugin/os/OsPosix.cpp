@@ -442,6 +442,10 @@ bool ReadLink(int folder, const char* name, int noLinkError, std::string& target
   }
 }
 
+// Closes a descriptor that has written nothing (a folder that a walk has passed, a file only
+// looked at): that close cannot lose anything, so it is no call that can fail.
+void CloseUnchecked(int fd) { close(fd); }
+
 // Opens the file at path with flags, walking it a name at a time from an open folder, so that
 // every link on the way is seen and followed under MayFollow's rule. Returns the descriptor, or
 // -1 with the error kept; where the last name was looked up (found or not), place holds its
@@ -464,7 +468,7 @@ int OpenFollowing(const std::string& path, int flags, Place& place) {
     if (!last) {
       const int fd = sys::Openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd >= 0) {
-        sys::Close(folder);
+        CloseUnchecked(folder);
         folder = fd;
         rest = remainder;
         continue;
@@ -493,7 +497,7 @@ int OpenFollowing(const std::string& path, int flags, Place& place) {
     }
     throughLink = true;
     if (!target.empty() && target[0] == '/') {
-      sys::Close(folder);
+      CloseUnchecked(folder);
       folder = sys::Openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (folder < 0) return Fail(), -1;
     }
@@ -645,6 +649,26 @@ int OpenLockFile(int folder, const std::string& name, const struct stat* setting
   }
 }
 
+// Makes the lock's descriptor of the settings file that of the file at its name now: a save may
+// have renamed another over the one opened before the wait, or made a missing one.
+bool OpenSettingsFileNow(FileLock& lock) {
+  const int folder = static_cast<int>(lock.folder);
+  const std::string name = NativeName(lock);
+  bool same = false;
+  if (lock.settingsFile != kInvalidFile &&
+      !IsAtName(static_cast<int>(lock.settingsFile), folder, name, same))
+    return false;
+  if (same) return true;
+  if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
+  lock.settingsFile = kInvalidFile;
+  const int fd = sys::Openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || Fail();
+  lock.settingsFile = fd;
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0) return Fail();
+  return S_ISREG(st.st_mode) || FailWith(EINVAL);
+}
+
 // The lock through the lock file: flock on it, then the read lock on the settings file, which
 // waits only for a holder of the form on the settings file itself. No result: no lock file may
 // be used here, and no lock file is held. What it leaves open on failure, UnlockSettingsFile
@@ -675,6 +699,7 @@ std::optional<LockResult> LockThroughLockFile(FileLock& lock, const struct stat*
     CloseIfOpen(lock.lockFile);
     if (WaitedTooLong(deadline)) return LockResult::TimedOut;
   }
+  if (!OpenSettingsFileNow(lock)) return LockResult::Failed;
   if (lock.settingsFile == kInvalidFile) return LockResult::Locked;  // the save makes it
   const int fd = static_cast<int>(lock.settingsFile);
   return TakeBy([fd] { return TryRangeLock(fd, F_RDLCK); }, deadline);
@@ -686,7 +711,8 @@ LockResult LockSettingsFileItself(FileLock& lock, std::chrono::steady_clock::tim
   const int folder = static_cast<int>(lock.folder);
   const std::string name = NativeName(lock);
   for (;;) {
-    CloseIfOpen(lock.settingsFile);
+    if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
+    lock.settingsFile = kInvalidFile;
     const int fd =
         sys::Openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FailedLock();
@@ -848,27 +874,28 @@ bool MakeWritable(FileLock& lock) {
 StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool likeFile,
                         FileHandle& file) {
   file = kInvalidFile;
+  const int folder = static_cast<int>(lock.folder);
   const std::string name = NativeName(lock) + NativePath(suffix);
-  const int fd = sys::Openat(static_cast<int>(lock.folder), name.c_str(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  const int fd = sys::Openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                              likeFile ? 0600 : 0666);
   if (fd < 0) return Fail(), IsNoPermission(errno) ? StepResult::NotAtomic : StepResult::Failed;
   file = fd;
   if (!likeFile || lock.settingsFile == kInvalidFile) return StepResult::Done;
+  // Nothing is left of a file that fails here.
+  const auto failed = [&] {
+    const uint32_t error = t_lastError;
+    CloseIfOpen(file);
+    sys::Unlinkat(folder, name.c_str());
+    t_lastError = error;
+    return StepResult::Failed;
+  };
   const int like = static_cast<int>(lock.settingsFile);
   struct stat st;
-  if (sys::Fstat(like, &st) != 0) {
-    Fail();
-    CloseIfOpen(file);
-    return StepResult::Failed;
-  }
+  if (sys::Fstat(like, &st) != 0) return Fail(), failed();
   if (TakeMetadata(fd, like, st)) return StepResult::Done;
   // What could not be kept must not leave the file with more access than its owner's.
   const uint32_t error = t_lastError;
-  if (sys::Fchmod(fd, 0600) != 0) {
-    CloseIfOpen(file);
-    return StepResult::Failed;
-  }
+  if (sys::Fchmod(fd, 0600) != 0) return Fail(), failed();
   t_lastError = error;
   return StepResult::NotAtomic;
 }

@@ -108,7 +108,7 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
 bool RecreateFile(FileLock& lock, const std::string& bytes) {
   LockedFileFacts facts;
   if (!ReadFacts(lock, facts)) return false;
-  if (facts.exists && facts.readOnly) MakeWritable(lock);
+  if (facts.exists && !facts.mayWrite) return FailAccessDenied();
   StepResult result = ReplaceAtomically(lock, bytes, facts.exists, facts.exists);
   // The old file's owner cannot be kept: the new file is this process's, like one it creates.
   if (result == StepResult::NotAtomic && facts.exists)
@@ -117,6 +117,10 @@ bool RecreateFile(FileLock& lock, const std::string& bytes) {
 }
 
 bool KeepCopy(const FileLock& lock, const WideString& suffix, const std::string& bytes) {
+  // Nothing is made beside a file that this process may not write.
+  LockedFileFacts facts;
+  if (!ReadFacts(lock, facts)) return false;
+  if (facts.exists && !facts.mayWrite) return FailAccessDenied();
   FileHandle file = kInvalidFile;
   // A copy whose metadata cannot be kept keeps only the owner's access.
   if (CreateBeside(lock, suffix, true, file) == StepResult::Failed) return false;
