@@ -450,8 +450,7 @@ void CloseUnchecked(int fd) { close(fd); }
 // every link on the way is seen and followed under MayFollow's rule. Returns the descriptor, or
 // -1 with the error kept; where the last name was looked up (found or not), place holds its
 // folder, which the caller closes.
-int OpenFollowing(const std::string& path, int flags, Place& place) {
-  if (path.empty()) return FailWith(ENOENT), -1;
+int WalkFollowing(const std::string& path, int flags, Place& place) {
   int folder = sys::Openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return Fail(), -1;
   std::string rest = path;
@@ -507,16 +506,60 @@ int OpenFollowing(const std::string& path, int flags, Place& place) {
   return FailWith(EISDIR), -1;
 }
 
+// OpenFollowing for a process that MayFollow lets follow every link: the system resolves the
+// folders, in one call, and only a link in the last name is followed here, to learn the folder
+// of the file it names.
+int OpenFollowingAll(const std::string& path, int flags, Place& place) {
+  int base = AT_FDCWD;
+  std::string rest = path;
+  for (unsigned links = 0;; ++links) {
+    const size_t slash = rest.rfind('/');
+    const std::string folderPath =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : rest.substr(0, slash);
+    const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+    const int folder = sys::Openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base != AT_FDCWD) CloseUnchecked(base);
+    if (folder < 0) return Fail(), -1;
+    if (name.empty()) {
+      CloseUnchecked(folder);
+      return FailWith(EISDIR), -1;
+    }
+    const int fd = sys::Openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ELOOP) {
+      if (fd < 0) Fail();
+      place.folder = folder;
+      place.name = name;
+      place.throughLink = links > 0;
+      return fd;
+    }
+    if (!ReadLink(folder, name.c_str(), ELOOP, rest) || (links == kMaxLinks && !FailWith(ELOOP))) {
+      CloseUnchecked(folder);
+      return -1;
+    }
+    base = folder;
+  }
+}
+
+int OpenFollowing(const std::string& path, int flags, Place& place) {
+  if (path.empty()) return FailWith(ENOENT), -1;
+  return geteuid() == 0 ? WalkFollowing(path, flags, place)
+                        : OpenFollowingAll(path, flags, place);
+}
+
 std::string NativeName(const FileLock& lock) { return NativePath(lock.name); }
 
 }  // namespace
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
+  // Only a process that MayFollow restricts needs the walk; for the others the system's own
+  // resolution follows the same links.
+  const std::string name = NativePath(path);
   Place place;
-  const int fd = OpenFollowing(NativePath(path), O_RDONLY | O_NONBLOCK, place);
-  if (place.folder >= 0) sys::Close(place.folder);
-  if (fd < 0) return false;
+  const int fd = geteuid() == 0 ? OpenFollowing(name, O_RDONLY | O_NONBLOCK, place)
+                                : sys::Openat(AT_FDCWD, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (place.folder >= 0) CloseUnchecked(place.folder);
+  if (fd < 0) return Fail();
   const bool ok = ReadAll(fd, contents);
   sys::Close(fd);
   return ok;
@@ -611,10 +654,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the name in folder is the open file fd now.
-bool IsAtName(int fd, int folder, const std::string& name, bool& same) {
-  struct stat held, current;
-  if (sys::Fstat(fd, &held) != 0) return Fail();
+// Whether the name in folder is the open file that held describes now.
+bool IsAtName(const struct stat& held, int folder, const std::string& name, bool& same) {
+  struct stat current;
   if (sys::Fstatat(folder, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0) {
     same = false;
     return errno == ENOENT || Fail();
@@ -649,15 +691,14 @@ int OpenLockFile(int folder, const std::string& name, const struct stat* setting
   }
 }
 
-// Makes the lock's descriptor of the settings file that of the file at its name now: a save may
-// have renamed another over the one opened before the wait, or made a missing one.
-bool OpenSettingsFileNow(FileLock& lock) {
+// Makes the lock's descriptor of the settings file (which settings describes, when it is open)
+// that of the file at its name now: a save may have renamed another over the one opened before
+// the wait, or made a missing one.
+bool OpenSettingsFileNow(FileLock& lock, const struct stat* settings) {
   const int folder = static_cast<int>(lock.folder);
   const std::string name = NativeName(lock);
   bool same = false;
-  if (lock.settingsFile != kInvalidFile &&
-      !IsAtName(static_cast<int>(lock.settingsFile), folder, name, same))
-    return false;
+  if (settings != nullptr && !IsAtName(*settings, folder, name, same)) return false;
   if (same) return true;
   if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
   lock.settingsFile = kInvalidFile;
@@ -687,11 +728,11 @@ std::optional<LockResult> LockThroughLockFile(FileLock& lock, const struct stat*
         TakeBy([fd] { return sys::Flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }, deadline);
     if (result != LockResult::Locked) return result;
     // A lock file removed while we waited locks nothing any more: take the one now there.
+    struct stat held;
     bool same = false;
-    if (!IsAtName(fd, folder, name, same)) return LockResult::Failed;
+    if (sys::Fstat(fd, &held) != 0) return FailedLock();
+    if (!IsAtName(held, folder, name, same)) return LockResult::Failed;
     if (same) {
-      struct stat held;
-      if (sys::Fstat(fd, &held) != 0) return FailedLock();
       if (IsTrustedLockFile(fd, held, settings)) break;
       CloseIfOpen(lock.lockFile);
       return std::nullopt;
@@ -699,7 +740,7 @@ std::optional<LockResult> LockThroughLockFile(FileLock& lock, const struct stat*
     CloseIfOpen(lock.lockFile);
     if (WaitedTooLong(deadline)) return LockResult::TimedOut;
   }
-  if (!OpenSettingsFileNow(lock)) return LockResult::Failed;
+  if (!OpenSettingsFileNow(lock, settings)) return LockResult::Failed;
   if (lock.settingsFile == kInvalidFile) return LockResult::Locked;  // the save makes it
   const int fd = static_cast<int>(lock.settingsFile);
   return TakeBy([fd] { return TryRangeLock(fd, F_RDLCK); }, deadline);
@@ -719,8 +760,10 @@ LockResult LockSettingsFileItself(FileLock& lock, std::chrono::steady_clock::tim
     lock.settingsFile = fd;
     const LockResult result = TakeBy([fd] { return TryRangeLock(fd, F_WRLCK); }, deadline);
     if (result != LockResult::Locked) return result;
+    struct stat held;
     bool same = false;
-    if (!IsAtName(fd, folder, name, same)) return LockResult::Failed;
+    if (sys::Fstat(fd, &held) != 0) return FailedLock();
+    if (!IsAtName(held, folder, name, same)) return LockResult::Failed;
     if (same) return LockResult::Locked;
     if (WaitedTooLong(deadline)) return LockResult::TimedOut;
   }
