@@ -182,9 +182,8 @@ TEST_F(CfghostPosix, FailedReadOfAGoodUserFileLeavesItAlone) {
     // which strace cannot name by the file's path; the fault sweeps fail those.)
     const char* when;
   };
-  for (const Fault& fault :
-       {Fault{"pread64", "EIO", "1"}, Fault{"pread64", "EIO", "1+"},
-        Fault{"pread64", "ENOMEM", "1"}}) {
+  for (const Fault& fault : {Fault{"pread64", "EIO", "1"}, Fault{"pread64", "EIO", "1+"},
+                             Fault{"pread64", "ENOMEM", "1"}}) {
     WriteBytes(host.UserFile(), good);
     const std::string inject =
         std::string("inject=") + fault.call + ":error=" + fault.error + ":when=" + fault.when;

@@ -31,7 +31,8 @@ struct stat StatOf(const fs::path& path) {
 }
 
 std::string Acl(const fs::path& path) {
-  const HostRun run = RunProgram("/usr/bin/getfacl", {"-c", "-n", "-p", path.string()}, path.parent_path());
+  const HostRun run =
+      RunProgram("/usr/bin/getfacl", {"-c", "-n", "-p", path.string()}, path.parent_path());
   return run.out;
 }
 
@@ -42,9 +43,10 @@ std::string Acl(const fs::path& path) {
 TEST_F(SaveMetadata, AclAndExtendedAttributesAreKept) {
   if (!fs::exists("/usr/bin/setfacl")) GTEST_SKIP() << "the acl package is not installed";
   chmod(file.c_str(), 0640);
-  ASSERT_EQ(RunProgram("/usr/bin/setfacl", {"-m", "u:65534:rw,g::r,m::rw", file.string()},
-                       temp.path()).exitCode,
-            0);
+  ASSERT_EQ(
+      RunProgram("/usr/bin/setfacl", {"-m", "u:65534:rw,g::r,m::rw", file.string()}, temp.path())
+          .exitCode,
+      0);
   ASSERT_EQ(setxattr(file.c_str(), "user.origin", "host", 4, 0), 0);
   const std::string acl = Acl(file);
   ASSERT_NE(acl.find("user:65534:rw-"), std::string::npos) << acl;

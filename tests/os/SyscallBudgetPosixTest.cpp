@@ -86,16 +86,15 @@ TEST(SyscallBudget, LockReadSaveAndUnlockStayWithinTheirCalls) {
   // fstatat of the lock file and of the file, fcntl), read 6 (geteuid, open, fstat, pread, pread,
   // close), save 15 (fstat, faccessat, open, fstat, fchown, fchmod, flistxattr, pwrite, fsync,
   // fcntl, renameat, close, open, fsync, close), unlock 3. Root walks the path a folder at a time
-  // (an open and a close each; the read then also asks geteuid again and closes the folder), to see every link
-  // it follows.
+  // (an open and a close each; the read then also asks geteuid again and closes the folder), to see
+  // every link it follows.
   const bool root = geteuid() == 0;
   const std::string parent = temp.path().string();  // as deep as the child's
-  const size_t folders = static_cast<size_t>(std::count(parent.begin(), parent.end(), '/')) + kLevels;
+  const size_t folders =
+      static_cast<size_t>(std::count(parent.begin(), parent.end(), '/')) + kLevels;
   const size_t walk = root ? 2 * folders : 0;
-  const std::map<std::string, size_t> budget = {{"lock", 13 + walk},
-                                                {"read", (root ? 9 : 6) + walk},
-                                                {"save", 15},
-                                                {"unlock", 3}};
+  const std::map<std::string, size_t> budget = {
+      {"lock", 13 + walk}, {"read", (root ? 9 : 6) + walk}, {"save", 15}, {"unlock", 3}};
   ASSERT_EQ(calls.size(), budget.size());
   for (const auto& [name, limit] : budget) {
     std::string made;

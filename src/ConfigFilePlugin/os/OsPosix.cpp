@@ -68,23 +68,33 @@ ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) {
 ssize_t Readlinkat(int folder, const char* name, char* buffer, size_t size) {
   return Retrying<ssize_t>(-1, [&] { return readlinkat(folder, name, buffer, size); });
 }
-int Fsync(int fd) { return Retrying(-1, [&] { return fsync(fd); }); }
+int Fsync(int fd) {
+  return Retrying(-1, [&] { return fsync(fd); });
+}
 // Never made again: a descriptor is released by the first close, whatever it returns.
 int Close(int fd) {
   if (!Faulted()) return close(fd);
   close(fd);
   return -1;
 }
-int Ftruncate(int fd, off_t size) { return Retrying(-1, [&] { return ftruncate(fd, size); }); }
-int Flock(int fd, int operation) { return Retrying(-1, [&] { return flock(fd, operation); }); }
+int Ftruncate(int fd, off_t size) {
+  return Retrying(-1, [&] { return ftruncate(fd, size); });
+}
+int Flock(int fd, int operation) {
+  return Retrying(-1, [&] { return flock(fd, operation); });
+}
 int Fcntl(int fd, int command, struct flock* range) {
   return Retrying(-1, [&] { return fcntl(fd, command, range); });
 }
-int Fstat(int fd, struct stat* st) { return Retrying(-1, [&] { return fstat(fd, st); }); }
+int Fstat(int fd, struct stat* st) {
+  return Retrying(-1, [&] { return fstat(fd, st); });
+}
 int Fstatat(int folder, const char* name, struct stat* st, int flags) {
   return Retrying(-1, [&] { return fstatat(folder, name, st, flags); });
 }
-int Fchmod(int fd, mode_t mode) { return Retrying(-1, [&] { return fchmod(fd, mode); }); }
+int Fchmod(int fd, mode_t mode) {
+  return Retrying(-1, [&] { return fchmod(fd, mode); });
+}
 int Fchown(int fd, uid_t uid, gid_t gid) {
   return Retrying(-1, [&] { return fchown(fd, uid, gid); });
 }
@@ -97,12 +107,18 @@ ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) {
 int Fsetxattr(int fd, const char* name, const void* value, size_t size) {
   return Retrying(-1, [&] { return fsetxattr(fd, name, value, size, 0); });
 }
-int Mkdir(const char* path, mode_t mode) { return Retrying(-1, [&] { return mkdir(path, mode); }); }
-int Stat(const char* path, struct stat* st) { return Retrying(-1, [&] { return stat(path, st); }); }
+int Mkdir(const char* path, mode_t mode) {
+  return Retrying(-1, [&] { return mkdir(path, mode); });
+}
+int Stat(const char* path, struct stat* st) {
+  return Retrying(-1, [&] { return stat(path, st); });
+}
 int Unlinkat(int folder, const char* name) {
   return Retrying(-1, [&] { return unlinkat(folder, name, 0); });
 }
-int Unlink(const char* path) { return Retrying(-1, [&] { return unlink(path); }); }
+int Unlink(const char* path) {
+  return Retrying(-1, [&] { return unlink(path); });
+}
 int Renameat(int folder, const char* from, const char* to, unsigned flags) {
   return Retrying(-1, [&] { return renameat2(folder, from, folder, to, flags); });
 }
@@ -389,8 +405,9 @@ bool ReadAll(int fd, std::string& contents) {
     // A full string reads into a small buffer, since the end of a file is a read of nothing.
     char more[4096];
     const bool full = used == data.size();
-    const ssize_t n = full ? sys::Pread(fd, more, sizeof more, static_cast<off_t>(used))
-                           : sys::Pread(fd, &data[used], data.size() - used, static_cast<off_t>(used));
+    const ssize_t n =
+        full ? sys::Pread(fd, more, sizeof more, static_cast<off_t>(used))
+             : sys::Pread(fd, &data[used], data.size() - used, static_cast<off_t>(used));
     if (n < 0) return Fail();
     if (n == 0) break;
     if (full) {
@@ -422,7 +439,8 @@ const unsigned kMaxLinks = 40;  // as the system allows
 bool MayFollow(int folder, const char* name) {
   if (geteuid() != 0) return true;
   struct stat link, holder;
-  if (sys::Fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 || sys::Fstat(folder, &holder) != 0)
+  if (sys::Fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      sys::Fstat(folder, &holder) != 0)
     return Fail();
   const auto trusted = [](uid_t owner) { return owner == 0 || owner == geteuid(); };
   return (trusted(link.st_uid) && trusted(holder.st_uid)) || FailWith(EACCES);
@@ -465,7 +483,8 @@ int WalkFollowing(const std::string& path, int flags, Place& place) {
     const bool last = next == std::string::npos;
     const std::string remainder = last ? std::string() : rest.substr(next);
     if (!last) {
-      const int fd = sys::Openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int fd =
+          sys::Openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd >= 0) {
         CloseUnchecked(folder);
         folder = fd;
@@ -485,10 +504,9 @@ int WalkFollowing(const std::string& path, int flags, Place& place) {
     // Not a folder, or the last name is a link: a link is followed.
     std::string target;
     const int error = errno;
-    const bool followed = (error == ENOTDIR || error == ELOOP) &&
-                          ReadLink(folder, name.c_str(), error, target) &&
-                          (++links <= kMaxLinks || FailWith(ELOOP)) &&
-                          MayFollow(folder, name.c_str());
+    const bool followed =
+        (error == ENOTDIR || error == ELOOP) && ReadLink(folder, name.c_str(), error, target) &&
+        (++links <= kMaxLinks || FailWith(ELOOP)) && MayFollow(folder, name.c_str());
     if (!followed) {
       if (error != ENOTDIR && error != ELOOP) FailWith(error);
       sys::Close(folder);
@@ -514,8 +532,9 @@ int OpenFollowingAll(const std::string& path, int flags, Place& place) {
   std::string rest = path;
   for (unsigned links = 0;; ++links) {
     const size_t slash = rest.rfind('/');
-    const std::string folderPath =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : rest.substr(0, slash);
+    const std::string folderPath = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : rest.substr(0, slash);
     const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
     const int folder = sys::Openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (base != AT_FDCWD) CloseUnchecked(base);
@@ -542,8 +561,7 @@ int OpenFollowingAll(const std::string& path, int flags, Place& place) {
 
 int OpenFollowing(const std::string& path, int flags, Place& place) {
   if (path.empty()) return FailWith(ENOENT), -1;
-  return geteuid() == 0 ? WalkFollowing(path, flags, place)
-                        : OpenFollowingAll(path, flags, place);
+  return geteuid() == 0 ? WalkFollowing(path, flags, place) : OpenFollowingAll(path, flags, place);
 }
 
 std::string NativeName(const FileLock& lock) { return NativePath(lock.name); }
@@ -556,8 +574,9 @@ bool ReadWholeFile(const WideString& path, std::string& contents) {
   // resolution follows the same links.
   const std::string name = NativePath(path);
   Place place;
-  const int fd = geteuid() == 0 ? OpenFollowing(name, O_RDONLY | O_NONBLOCK, place)
-                                : sys::Openat(AT_FDCWD, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = geteuid() == 0
+                     ? OpenFollowing(name, O_RDONLY | O_NONBLOCK, place)
+                     : sys::Openat(AT_FDCWD, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (place.folder >= 0) CloseUnchecked(place.folder);
   if (fd < 0) return Fail();
   const bool ok = ReadAll(fd, contents);
@@ -754,8 +773,7 @@ LockResult LockSettingsFileItself(FileLock& lock, std::chrono::steady_clock::tim
   for (;;) {
     if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
     lock.settingsFile = kInvalidFile;
-    const int fd =
-        sys::Openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = sys::Openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FailedLock();
     lock.settingsFile = fd;
     const LockResult result = TakeBy([fd] { return TryRangeLock(fd, F_WRLCK); }, deadline);
@@ -919,8 +937,9 @@ StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool lik
   file = kInvalidFile;
   const int folder = static_cast<int>(lock.folder);
   const std::string name = NativeName(lock) + NativePath(suffix);
-  const int fd = sys::Openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             likeFile ? 0600 : 0666);
+  const int fd =
+      sys::Openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  likeFile ? 0600 : 0666);
   if (fd < 0) return Fail(), IsNoPermission(errno) ? StepResult::NotAtomic : StepResult::Failed;
   file = fd;
   if (!likeFile || lock.settingsFile == kInvalidFile) return StepResult::Done;
@@ -961,8 +980,7 @@ namespace {
 template <typename Move>
 StepResult MoveIntoPlace(FileLock& lock, FileHandle file, Move move) {
   const int error = TryRangeLock(static_cast<int>(file), HoldersRangeLock(lock));
-  const StepResult result =
-      error != 0 ? (FailWith(error), StepResult::Failed) : move();
+  const StepResult result = error != 0 ? (FailWith(error), StepResult::Failed) : move();
   if (result != StepResult::Done) {
     sys::Close(static_cast<int>(file));
     return result;
@@ -995,14 +1013,16 @@ bool LinkIntoPlace(FileLock& lock, const WideString& suffix, FileHandle file) {
              return StepResult::Done;
            // File systems without that rename link the file instead.
            if (errno != EINVAL && errno != ENOSYS) return Fail(), StepResult::Failed;
-           if (sys::Linkat(folder, from.c_str(), to.c_str()) != 0) return Fail(), StepResult::Failed;
+           if (sys::Linkat(folder, from.c_str(), to.c_str()) != 0)
+             return Fail(), StepResult::Failed;
            sys::Unlinkat(folder, from.c_str());
            return StepResult::Done;
          }) == StepResult::Done;
 }
 
 void FlushFolder(const FileLock& lock) {
-  const int fd = sys::Openat(static_cast<int>(lock.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      sys::Openat(static_cast<int>(lock.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   sys::Fsync(fd);
   sys::Close(fd);

@@ -406,7 +406,8 @@ bool LockedFileEquals(const FileLock& lock, const std::string& text, bool& equal
 bool LockedFileSize(const FileLock& lock, uint64_t& size) {
   size = 0;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!sys::GetFileAttributesExW(Long(lock.name).c_str(), &data)) return !Fail() && LastErrorIsNotFound();
+  if (!sys::GetFileAttributesExW(Long(lock.name).c_str(), &data))
+    return !Fail() && LastErrorIsNotFound();
   size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return true;
 }
@@ -604,8 +605,8 @@ bool ReadFacts(const FileLock& lock, LockedFileFacts& facts) {
   facts.exists = true;
   facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.mayWrite = !facts.readOnly;
-  HANDLE file = sys::CreateFileW(lock.name.c_str(), 0, kShareAll, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL);
+  HANDLE file =
+      sys::CreateFileW(lock.name.c_str(), 0, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = IdentityOf(file, info);
@@ -628,8 +629,7 @@ StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool, Fi
 }
 
 bool RemoveBeside(const FileLock& lock, const WideString& suffix) {
-  return sys::DeleteFileW(BesideName(lock, suffix).c_str()) || !Fail() ||
-         LastErrorIsNotFound();
+  return sys::DeleteFileW(BesideName(lock, suffix).c_str()) || !Fail() || LastErrorIsNotFound();
 }
 
 // The locked file's attributes (hidden, system, archive) carry over to the new one; writing set
@@ -637,8 +637,8 @@ bool RemoveBeside(const FileLock& lock, const WideString& suffix) {
 bool WriteNewFile(const FileLock& lock, FileHandle file, const std::string& bytes, bool likeFile) {
   HANDLE handle = AsHandle(file);
   if (!WriteAll(handle, bytes) || !(sys::FlushFileBuffers(handle) || Fail())) return false;
-  const DWORD attributes = likeFile ? sys::GetFileAttributesW(lock.name.c_str())
-                                    : INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes =
+      likeFile ? sys::GetFileAttributesW(lock.name.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
@@ -664,9 +664,9 @@ bool LinkIntoPlace(FileLock& lock, const WideString& suffix, FileHandle file) {
 void FlushFolder(const FileLock&) {}
 
 FileHandle OpenForWriting(const FileLock& lock) {
-  HANDLE file = sys::CreateFileW(Long(lock.name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL);
+  HANDLE file =
+      sys::CreateFileW(Long(lock.name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) Fail();
   return reinterpret_cast<FileHandle>(file);
 }

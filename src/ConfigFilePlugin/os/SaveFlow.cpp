@@ -38,8 +38,7 @@ StepResult CreateTemporary(const FileLock& lock, bool likeFile, FileHandle& file
 // The bytes under the temporary name, then renamed over the file (or, for a missing file,
 // linked into place), then the folder flushed: the new contents are in place before it, and
 // its outcome does not change what the file holds.
-StepResult ReplaceAtomically(FileLock& lock, const std::string& bytes, bool exists,
-                             bool likeFile) {
+StepResult ReplaceAtomically(FileLock& lock, const std::string& bytes, bool exists, bool likeFile) {
   FileHandle file = kInvalidFile;
   const StepResult created = CreateTemporary(lock, likeFile, file);
   if (created != StepResult::Done) return created;
@@ -50,7 +49,7 @@ StepResult ReplaceAtomically(FileLock& lock, const std::string& bytes, bool exis
   }
   const StepResult moved = exists ? RenameOver(lock, kTemporarySuffix, file)
                            : LinkIntoPlace(lock, kTemporarySuffix, file) ? StepResult::Done
-                                                                          : StepResult::Failed;
+                                                                         : StepResult::Failed;
   if (moved != StepResult::Done) {
     RemoveTemporary(lock);
     return moved;

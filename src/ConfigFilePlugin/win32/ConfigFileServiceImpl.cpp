@@ -423,8 +423,7 @@ bool CConfigFileServiceImpl::ChangeDocument(int32_t type, bool makeWritable,
   if (!SyncWithFile(type, lock, saveFailure)) return false;
   CMarkupSTL doc = Document(type);
   const char* failure = change(doc);
-  if (failure == nullptr &&
-      !os::ReplaceFileContents(lock.Lock(), doc.GetDoc(), makeWritable)) {
+  if (failure == nullptr && !os::ReplaceFileContents(lock.Lock(), doc.GetDoc(), makeWritable)) {
     failure = saveFailure;
   }
   if (failure != nullptr) {
