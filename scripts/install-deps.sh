@@ -17,6 +17,7 @@ packages=(
   wine wine32:i386                      # running the Windows tests
   binutils                              # objdump, to check the DLL's exports and imports
   strace                                # failing system calls for real in tests
+  acl                                   # setfacl and getfacl: the ACLs that saves must keep
   util-linux                            # setpriv, running test hosts as an unprivileged user
   clang-format                          # the layout of the sources (.clang-format)
   clang libclang-rt-14-dev              # the fuzz targets (libFuzzer)

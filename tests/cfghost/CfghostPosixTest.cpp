@@ -137,19 +137,21 @@ TEST_F(CfghostPosix, TemporaryNameThatIsALinkIsNotFollowed) {
   EXPECT_EQ(ReadBytes(host.UserFile()), SettingsFile("<M>\r\n<I>v</I>\r\n</M>\r\n"));
 }
 
-// The link is replaced by the rebuilt file; the file it named is neither written nor changed.
+// A user file linked to a read-only file outside, which does not load: that file is neither
+// written nor changed, nothing is made beside it, the link stays, and the start reports the
+// user file as not loaded.
 TEST_F(CfghostPosix, UserFileLinkedToAReadOnlyFileOutsideLeavesThatFileAlone) {
   const fs::path outside = host.App().parent_path() / "outside.txt";
   WriteBytes(outside, "not xml");
   chmod(outside.c_str(), 0444);
   fs::remove(host.UserFile());
   fs::create_symlink(outside, host.UserFile());
-  ASSERT_EQ(Exec({Host(), "path"}), 0);
+  EXPECT_EQ(Exec({Host(), "path"}), 3);
   EXPECT_EQ(ReadBytes(outside), "not xml");
   EXPECT_EQ(StatOf(outside).st_mode & 07777, 0444u);
-  EXPECT_FALSE(fs::is_symlink(host.UserFile()));
-  EXPECT_EQ(ReadBytes(host.UserFile()), kDefaultFileBytes);
-  EXPECT_EQ(ReadBytes(host.UserFile().string() + ".corrupt"), "not xml");
+  EXPECT_TRUE(fs::is_symlink(host.UserFile()));
+  EXPECT_TRUE(NamesEndingIn(host.App().parent_path(), ".corrupt").empty());
+  EXPECT_TRUE(NamesEndingIn(UserFolder(), ".corrupt").empty());
 }
 
 // A folder name that is not UTF-8 is the folder the files go into, byte for byte.
@@ -176,12 +178,12 @@ TEST_F(CfghostPosix, FailedReadOfAGoodUserFileLeavesItAlone) {
   struct Fault {
     const char* call;
     const char* error;
-    // The first read of the file, which goes through the lock's descriptor; or every open, the
-    // lock's and the read's by path that follows a lock that could not be taken.
+    // The first read of the file, or every read of it. (Its opens go through the open folder,
+    // which strace cannot name by the file's path; the fault sweeps fail those.)
     const char* when;
   };
-  for (const Fault& fault : {Fault{"read", "EIO", "1"}, Fault{"openat", "EMFILE", "1+"},
-                             Fault{"openat", "EACCES", "1+"}, Fault{"read", "ENOMEM", "1"}}) {
+  for (const Fault& fault : {Fault{"pread64", "EIO", "1"}, Fault{"pread64", "EIO", "1+"},
+                             Fault{"pread64", "ENOMEM", "1"}}) {
     WriteBytes(host.UserFile(), good);
     const std::string inject =
         std::string("inject=") + fault.call + ":error=" + fault.error + ":when=" + fault.when;

@@ -1,6 +1,7 @@
-// Windows' sharing of open files: a file held open without sharing by another handle can be
-// neither prepared nor saved.
+// Windows' sharing of open files: a file held open without sharing by another handle cannot be
+// saved, and the save leaves it as it was.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "os/Os.h"
 #include "support/TestFiles.h"
@@ -15,22 +16,13 @@ class OsSharing : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(OsSharing, SecondExclusiveOpenFailsWhileTheFirstIsOpen) {
-  os::FileHandle first = os::OpenExclusive(ToWide(file));
-  ASSERT_NE(first, os::kInvalidFile);
-  EXPECT_EQ(os::OpenExclusive(ToWide(file)), os::kInvalidFile);
-  EXPECT_TRUE(os::CloseFile(first));
-  os::FileHandle again = os::OpenExclusive(ToWide(file));
-  EXPECT_NE(again, os::kInvalidFile);
-  os::CloseFile(again);
-}
-
 TEST_F(OsSharing, SaveFailsWhileTheFileIsHeldOpenWithoutSharing) {
   WriteBytes(file, "old");
-  os::FileHandle held = os::OpenExclusive(ToWide(file));
-  ASSERT_NE(held, os::kInvalidFile);
+  HANDLE held = CreateFileW(file.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(os::ReplaceFileContents(ToWide(file), "new", false));
-  os::CloseFile(held);
+  CloseHandle(held);
   EXPECT_EQ(ReadBytes(file), "old");
   EXPECT_FALSE(fs::exists(temp.path() / "settings.xml.tmp"));
 }

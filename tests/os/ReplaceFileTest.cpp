@@ -83,10 +83,10 @@ TEST_F(ReplaceFile, WorksForA260CharacterPath) {
   ASSERT_TRUE(os::ReplaceFileContents(path, "first", false));
   os::FileLock lock;
   ASSERT_EQ(os::LockSettingsFile(path, true, lock), os::LockResult::Locked);
-  EXPECT_TRUE(os::ReplaceFileContents(path, "second", true));
+  EXPECT_TRUE(os::ReplaceFileContents(lock, "second", true));
+  EXPECT_TRUE(os::KeepCopy(lock, W(".corrupt-1000"), "kept"));
+  EXPECT_TRUE(os::RecreateFile(lock, "third"));
   os::UnlockSettingsFile(lock);
-  EXPECT_TRUE(os::CreateNewFile(path + W(".corrupt-1000"), "kept", path));
-  EXPECT_TRUE(os::RecreateFile(path, "third"));
   std::string contents;
   ASSERT_TRUE(os::ReadWholeFile(path, contents));
   EXPECT_EQ(contents, "third");

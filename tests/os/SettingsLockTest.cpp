@@ -13,8 +13,6 @@
 
 namespace {
 
-const os::FileLock kNoLock = {os::kInvalidFile, os::kInvalidFile};
-
 // The parameter: whether the holders may make the lock file. Without it none is made, and the
 // lock is the settings file's own.
 class SettingsLock : public ::testing::TestWithParam<bool> {
@@ -57,15 +55,15 @@ TEST_P(SettingsLock, WaiterGetsTheLockOfTheFileThatReplacedTheOneItWaitedFor) {
   os::FileLock first;
   ASSERT_EQ(Lock(first), os::LockResult::Locked);
   std::atomic<os::LockResult> waited{os::LockResult::Failed};
-  os::FileLock second = kNoLock;
+  os::FileLock second;
   std::thread waiter([&] { waited = Lock(second); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(os::ReplaceFileContents(ToWide(file), "new", false));
+  ASSERT_TRUE(os::ReplaceFileContents(first, "new", false));
   os::UnlockSettingsFile(first);
   waiter.join();
   ASSERT_EQ(waited, os::LockResult::Locked);
   std::string read;
-  EXPECT_TRUE(os::ReadLockedFile(second, ToWide(file), read));
+  EXPECT_TRUE(os::ReadLockedFile(second, read));
   EXPECT_EQ(read, "new");
   // The path's lock is held now: a third holder cannot have it at once.
   std::atomic<bool> third{false};
@@ -111,9 +109,8 @@ TEST(SettingsLockNothing, NothingIsLockedForAnEmptyPathOrAMissingFolder) {
   EXPECT_EQ(lock.settingsFile, os::kInvalidFile);
 }
 
-// The file compared with texts in pieces, with and without its lock: equal only when every byte
-// and the size match, wherever the difference is, and the lock's descriptor still reads the
-// whole file afterwards.
+// The locked file compared with texts in pieces: equal only when every byte and the size match,
+// wherever the difference is, and the lock still reads the whole file afterwards.
 TEST_P(SettingsLock, FileComparesWithTextsPieceByPiece) {
   std::string big(os::kComparedPieceBytes * 2 + 100, 'a');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
@@ -137,26 +134,21 @@ TEST_P(SettingsLock, FileComparesWithTextsPieceByPiece) {
       {"empty", std::string(), false},
   };
   WriteBytes(file, big);
-  for (bool locked : {true, false}) {
-    os::FileLock lock = kNoLock;
-    if (locked) {
-      ASSERT_EQ(Lock(lock), os::LockResult::Locked);
-    }
-    for (const auto& c : kCases) {
-      bool equal = !c.equal;
-      EXPECT_TRUE(os::LockedFileEquals(lock, ToWide(file), c.text, equal)) << c.name;
-      EXPECT_EQ(equal, c.equal) << c.name << (locked ? ", locked" : ", unlocked");
-    }
-    std::string read;
-    EXPECT_TRUE(os::ReadLockedFile(lock, ToWide(file), read));
-    EXPECT_EQ(read, big) << "the comparisons moved the lock's descriptor";
-    os::UnlockSettingsFile(lock);
+  os::FileLock lock;
+  ASSERT_EQ(Lock(lock), os::LockResult::Locked);
+  for (const auto& c : kCases) {
+    bool equal = !c.equal;
+    EXPECT_TRUE(os::LockedFileEquals(lock, c.text, equal)) << c.name;
+    EXPECT_EQ(equal, c.equal) << c.name;
   }
+  std::string read;
+  EXPECT_TRUE(os::ReadLockedFile(lock, read));
+  EXPECT_EQ(read, big) << "the comparisons moved the lock's descriptor";
+  os::UnlockSettingsFile(lock);
   WriteBytes(file, "");
+  ASSERT_EQ(Lock(lock), os::LockResult::Locked);
   bool equal = false;
-  EXPECT_TRUE(os::LockedFileEquals(kNoLock, ToWide(file), "", equal));
+  EXPECT_TRUE(os::LockedFileEquals(lock, "", equal));
   EXPECT_TRUE(equal) << "an empty file holds the empty text";
-  fs::remove(file);
-  EXPECT_FALSE(os::LockedFileEquals(kNoLock, ToWide(file), "x", equal));
-  EXPECT_TRUE(os::LastErrorIsNotFound());
+  os::UnlockSettingsFile(lock);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 namespace {
 
 const char kMark[] = "/cfp-syscall-mark/";
+const int kLevels = 10;  // folders below the temporary one
 
 // Starts a section of the count: strace shows the name in the failed access.
 void Mark(const std::string& section) { access((kMark + section).c_str(), F_OK); }
@@ -25,7 +27,7 @@ TEST(SyscallBudgetChild, LockReadSaveUnlock) {
   if (std::getenv("CFP_SYSCALL_BUDGET_CHILD") == nullptr) GTEST_SKIP() << "runs under strace only";
   TempFolder temp;
   fs::path folder = temp.path();
-  for (int level = 0; level < 10; ++level) folder /= "level" + std::to_string(level);
+  for (int level = 0; level < kLevels; ++level) folder /= "level" + std::to_string(level);
   fs::create_directories(folder);
   const fs::path file = folder / "settings.xml";
   const std::string before(1 << 20, 'o'), after(1 << 20, 'n');
@@ -39,7 +41,7 @@ TEST(SyscallBudgetChild, LockReadSaveUnlock) {
   Mark("read");
   const bool read = os::ReadWholeFile(path, contents);
   Mark("save");
-  const bool saved = os::ReplaceFileContents(path, after, true);
+  const bool saved = os::ReplaceFileContents(lock, after, true);
   Mark("unlock");
   os::UnlockSettingsFile(lock);
   Mark("end");
@@ -79,12 +81,20 @@ TEST(SyscallBudget, LockReadSaveAndUnlockStayWithinTheirCalls) {
       calls[section].push_back(line);
     }
   }
-  // Today: lock 10, the first time, when it makes the lock file (lstat, open, open, fchown,
-  // fchmod, flock, fstat, lstat, open, fcntl; 7 on a lock file that stands), read 5 (open, fstat,
-  // read, read, close), save 12 (lstat, faccessat, open, fchown, fchmod, write, fsync, close,
-  // rename, open, fsync, close), unlock 2.
+  // Today: lock 13, the first time, when it makes the lock file (geteuid, open of the folder,
+  // open and fstat of the file, open, open, fchown, fchmod, flock and fstat of the lock file,
+  // fstatat of the lock file and of the file, fcntl), read 6 (geteuid, open, fstat, pread, pread,
+  // close), save 15 (fstat, faccessat, open, fstat, fchown, fchmod, flistxattr, pwrite, fsync,
+  // fcntl, renameat, close, open, fsync, close), unlock 3. Root walks the path a folder at a time
+  // (an open and a close each; the read then also asks geteuid again and closes the folder), to see
+  // every link it follows.
+  const bool root = geteuid() == 0;
+  const std::string parent = temp.path().string();  // as deep as the child's
+  const size_t folders =
+      static_cast<size_t>(std::count(parent.begin(), parent.end(), '/')) + kLevels;
+  const size_t walk = root ? 2 * folders : 0;
   const std::map<std::string, size_t> budget = {
-      {"lock", 11}, {"read", 6}, {"save", 14}, {"unlock", 2}};
+      {"lock", 13 + walk}, {"read", (root ? 9 : 6) + walk}, {"save", 15}, {"unlock", 3}};
   ASSERT_EQ(calls.size(), budget.size());
   for (const auto& [name, limit] : budget) {
     std::string made;

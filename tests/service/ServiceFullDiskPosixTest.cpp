@@ -102,7 +102,8 @@ TEST_F(ServiceFullDisk, RefusedWritesAndRemovalsLeaveFileAndMemoryWhole) {
 }
 
 // Moving the user file onto a full disk: the new file cannot be filled, the move fails, and the
-// service keeps its old file; the empty file left is filled at the next start that has room.
+// service keeps its old file; no empty or partial file is left at the new path (a new file
+// appears whole), and the move succeeds once there is room.
 TEST_F(ServiceFullDisk, FileThatCannotBeFilledIsNotTakenOn) {
   FillDisk();
   const fs::path file = disk / "UserSetting.xml";
@@ -110,7 +111,8 @@ TEST_F(ServiceFullDisk, FileThatCannotBeFilledIsNotTakenOn) {
   EXPECT_FALSE(service->InitSysConfigFile(ToWide(file).c_str(), 1));
   EXPECT_EQ(Messages(), (Log{{2, "Write file failed!"}}));
   EXPECT_EQ(fs::path(service->GetConfigFilePath(1)), UserFile());
-  EXPECT_EQ(ReadBytes(file), "");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(disk / "UserSetting.xml.tmp"));
   FreeDisk();
   EXPECT_TRUE(service->InitSysConfigFile(ToWide(file).c_str(), 1));
   EXPECT_EQ(ReadBytes(file), kDefaultFileBytes);

@@ -60,29 +60,34 @@ bool PathExists(const WideString& path);    // a file or a folder
 bool CreateFolder(const WideString& path);  // one level; an existing folder fails
 // The size of the file at path; false when it cannot be told (missing, or no access).
 bool FileSize(const WideString& path, uint64_t& size);
-// When the file's attributes can be read, clears its read-only mark (Windows: attributes set to
-// normal; POSIX: the owner's write permission added). False when they cannot be read.
-bool ResetAttributes(const WideString& path);
 bool RemoveFile(const WideString& path);
 // True when the last failed call on this thread found no file or folder at its path.
 bool LastErrorIsNotFound();
 
-// An open file for preparing a settings file: opened for reading and writing, and created
-// empty when missing. On Windows it is held without sharing, so that an open handle of another
-// program makes it fail; on POSIX the settings-file lock below is what keeps other processes
-// out.
+// An open file of the functions below.
 typedef intptr_t FileHandle;
 extern const FileHandle kInvalidFile;
-FileHandle OpenExclusive(const WideString& path);
-bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t& bytesRead);
-bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& bytesWritten);
 bool CloseFile(FileHandle file);
 
-// Reads a whole file. False on any failure, with the contents left empty.
+// ---- settings files ----
+
+// The largest settings file that is read: a larger one is refused before a byte is read.
+const uint64_t kMaxSettingsFileBytes = 64u << 20;
+
+// Reads a whole file: a regular file of at most kMaxSettingsFileBytes, opened without waiting
+// (a FIFO or device is refused, not read). False on any failure, with the contents left empty.
+// POSIX: symbolic links on the way are followed as the system would, except that a process
+// running as root follows only a link that root or its own user owns, in a folder that they
+// own (the rule of sudoedit), and refuses the others as a file it may not open.
 bool ReadWholeFile(const WideString& path, std::string& contents);
 
 // ---- the lock of a settings file between processes ----
 
+// Every change of a settings file resolves its path once, when it takes this lock, to an open
+// folder and an open file (links followed as ReadWholeFile does); the reload, the kept copy and
+// the save then go through them, so that a link or folder swapped meanwhile cannot redirect
+// anything. A link that leads nowhere is never followed to make a file: the lock fails then.
+//
 // Changes of a settings file take turns under this lock; loads need none, since every save that
 // replaces a file does so whole. The lock is the file "<file>.lock" beside the settings file (the
 // file that a symbolic link names): a regular file, never a link, owned by the settings file's
@@ -93,28 +98,32 @@ bool ReadWholeFile(const WideString& path, std::string& contents);
 // lock file stands or can be made, the lock is taken on the settings file itself, opened for
 // writing (POSIX: a write lock, Windows: LockFileEx on a byte past any size, on a handle that
 // shares delete), and the holder checks that it holds the file now at the path; only that form
-// can be delayed by a reader of the file. The system drops the lock of a process that ends. A
+// can be delayed by a reader of the file. A missing settings file is locked by its lock file
+// alone, or by nothing where there is none. The system drops the lock of a process that ends. A
 // holder is waited for at most kSettingsLockWaitMs, and every failing call ends the wait.
 //   Locked    lock holds the lock; give it to UnlockSettingsFile.
 //   TimedOut  another holder kept it for the whole wait.
-//   Failed    it cannot be taken: the file and its lock file cannot be opened, or a call failed;
-//             the error is kept.
+//   Failed    it cannot be taken: the path leads to no regular file or place for one, or a call
+//             failed; the error is kept.
 enum class LockResult { Locked, TimedOut, Failed };
 const uint32_t kSettingsLockWaitMs = 5000;
 struct FileLock {
-  FileHandle lockFile;      // "<file>.lock"; kInvalidFile in the form on the settings file
-  FileHandle settingsFile;  // the settings file; kInvalidFile while it is missing (POSIX only)
+  FileHandle lockFile = kInvalidFile;      // "<file>.lock"; kInvalidFile in the other form
+  FileHandle settingsFile = kInvalidFile;  // the settings file; kInvalidFile while it is missing
+  FileHandle folder = kInvalidFile;        // POSIX: the folder that holds it
+  WideString name;                         // POSIX: its name in folder; Windows: its whole path
 };
 LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock);
 void UnlockSettingsFile(FileLock& lock);  // a lock not held does nothing
-// Reads the whole settings file at path that lock locks, as ReadWholeFile does: POSIX through
-// the lock's own descriptor of it, which has read nothing yet; Windows by path. Once per lock.
-bool ReadLockedFile(const FileLock& lock, const WideString& path, std::string& contents);
+// Reads the whole settings file that lock holds, from its start, as ReadWholeFile does: POSIX
+// through the lock's own descriptor of it; Windows by its resolved path.
+bool ReadLockedFile(const FileLock& lock, std::string& contents);
 // Whether that file holds exactly text, found by reading it in pieces that are compared as
-// they come, so that the file is never held whole; it leaves the lock's descriptor where it
-// was, for ReadLockedFile. False, with the error kept, when the file cannot be read.
-bool LockedFileEquals(const FileLock& lock, const WideString& path, const std::string& text,
-                      bool& equal);
+// they come, so that the file is never held whole. False, with the error kept, when the file
+// cannot be read.
+bool LockedFileEquals(const FileLock& lock, const std::string& text, bool& equal);
+// The size of that file: 0 while it is missing.
+bool LockedFileSize(const FileLock& lock, uint64_t& size);
 
 // The settings-file lock for the life of a scope.
 class SettingsFileLock {
@@ -126,12 +135,8 @@ class SettingsFileLock {
   SettingsFileLock& operator=(const SettingsFileLock&) = delete;
   bool Held() const { return m_result == LockResult::Locked; }
   bool TimedOut() const { return m_result == LockResult::TimedOut; }
-  bool ReadFile(const WideString& path, std::string& contents) const {
-    return ReadLockedFile(m_lock, path, contents);
-  }
-  bool FileEquals(const WideString& path, const std::string& text, bool& equal) const {
-    return LockedFileEquals(m_lock, path, text, equal);
-  }
+  FileLock& Get() { return m_lock; }
+  const FileLock& Get() const { return m_lock; }
 
  private:
   FileLock m_lock;
@@ -140,38 +145,54 @@ class SettingsFileLock {
 
 // ---- saving, with the settings-file lock held ----
 
-// Replaces the contents of the file at path (the file that a symbolic link names; the link
-// stays) by the given bytes. Atomic where it can be: the bytes go to "<file>.tmp" beside it,
-// created exclusively with no more than the owner's access, given the file's owner, group and
-// mode before any byte is written, flushed, and renamed over the file. In place where the
-// atomic form cannot keep those promises or cannot be made (the folder may not be written,
-// the owner cannot be kept, Windows: the file is open elsewhere without delete sharing): the
-// bytes are written over the file, which is then cut to their size and flushed; a write that
-// fails puts the old bytes back as far as it can.
-// A file that this process may not write is refused unchanged; with makeWritable a read-only
-// mark is cleared first where the process may (Windows: attributes set to normal), and stays
-// cleared. A file whose metadata cannot be read fails. On failure the temporary file is gone.
+// Replaces the contents of the settings file that lock holds (the file that a symbolic link
+// names; the link stays) by the given bytes. Atomic where it can be: the bytes go to
+// "<file>.tmp" beside it, created exclusively with no more than the owner's access, given the
+// file's owner, group, mode (POSIX: and its ACL and extended attributes) before any byte is
+// written, flushed, and renamed over the file. In place where the atomic form cannot keep those
+// promises or cannot be made (the folder may not be written, the metadata cannot be kept, the
+// file has more than one name, the rename is refused as for a mounted file, Windows: the file
+// is open elsewhere without delete sharing): the bytes are written over the file, which is then
+// cut to their size and flushed; a write that fails puts the old bytes back as far as it can.
+// A missing file is made whole under a temporary name and linked into place without replacing
+// anything. A file that this process may not write is refused unchanged; with makeWritable a
+// read-only mark is cleared first where the process may (Windows: attributes set to normal),
+// and stays cleared. On failure the temporary file is gone. Afterwards lock holds the new file.
+bool ReplaceFileContents(FileLock& lock, const std::string& contents, bool makeWritable);
+// The same for a file that no settings-file lock is held for: it takes the lock, making no lock
+// file, for the save.
 bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable);
 
-// Creates a new file at path holding the bytes, with the owner and mode of the file at
-// likePath where they can be kept (only the owner's access otherwise). Fails when anything,
-// a symbolic link included, is at path already; the error is then "already exists".
-bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath);
+// Puts a new file holding the bytes in the place of the settings file that lock holds, or makes
+// it where it is missing: atomic, with the old file's metadata where it can be kept, and this
+// process's own otherwise. A file that this process may not write is refused unchanged.
+bool RecreateFile(FileLock& lock, const std::string& bytes);
+
+// Makes a new file beside the settings file that lock holds, named its name followed by
+// suffix, holding the bytes, with the settings file's owner, mode, ACL and extended attributes
+// where they can be kept (only the owner's access otherwise). Fails when anything, a symbolic
+// link included, has that name already (the error is then "already exists"), and for a file that
+// this process may not write.
+bool KeepCopy(const FileLock& lock, const WideString& suffix, const std::string& bytes);
 // True when the last failed call on this thread found its path taken.
 bool LastErrorIsAlreadyExists();
-
-// Puts a new regular file holding the bytes in the place of whatever is at path: a symbolic
-// link there is replaced, not followed. The new file keeps the owner and mode of a regular
-// file that stood there. Atomic, through "<path>.tmp".
-bool RecreateFile(const WideString& path, const std::string& bytes);
 
 // ---- a seam for tests ----
 
 // Every system call that the file functions above make passes one counter, so that a test can
-// make any one of them fail for real: InjectFault(n) fails the nth call from now (1: the next)
-// once, with an I/O error (EIO; ERROR_IO_DEVICE on Windows); 0 takes back one not yet made.
+// make any one of them fail for real: InjectFault(n, fault) fails the nth call from now (1: the
+// next) once, with the platform's error code for that fault; 0 takes back one not yet made.
 // FaultWasInjected tells whether the last one injected has been made.
-void InjectFault(uint32_t nth);
+enum class Fault {
+  Io,           // EIO; ERROR_IO_DEVICE
+  Interrupted,  // EINTR; ERROR_OPERATION_ABORTED
+  WouldBlock,   // EAGAIN; ERROR_LOCK_VIOLATION
+  Busy,         // EBUSY; ERROR_BUSY
+  Stale,        // ESTALE; ERROR_UNEXP_NET_ERR
+  NoSpace,      // ENOSPC; ERROR_DISK_FULL
+  Sharing,      // ETXTBSY; ERROR_SHARING_VIOLATION
+};
+void InjectFault(uint32_t nth, Fault fault = Fault::Io);
 bool FaultWasInjected();
 // Makes the next CreateMutexObject fail once, as when the system has no handles left.
 void InjectMutexFault();

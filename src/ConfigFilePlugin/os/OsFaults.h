@@ -3,10 +3,13 @@
 #ifndef CONFIGFILEPLUGIN_OSFAULTS_H
 #define CONFIGFILEPLUGIN_OSFAULTS_H
 
+#include "os/Os.h"
+
 namespace os {
 
-// True when this call is the one to fail; the caller then fails it with an I/O error.
-bool TakeInjectedFault();
+// True when this call is the one to fail, with the fault to fail it with; the caller then fails
+// it with the platform's error code for that fault.
+bool TakeInjectedFault(Fault& fault);
 // True when this mutex creation is the one to fail; the caller then fails it for want of
 // resources.
 bool TakeInjectedMutexFault();

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,53 +19,115 @@
 
 #include "os/OsFaults.h"
 #include "os/PieceComparison.h"
+#include "os/SaveSteps.h"
 #include "os/Utf8.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
+// A call interrupted by a signal is made again, here for all of them.
 namespace sys {
 namespace {
 
+int ErrorOf(os::Fault fault) {
+  switch (fault) {
+    case os::Fault::Interrupted: return EINTR;
+    case os::Fault::WouldBlock: return EAGAIN;
+    case os::Fault::Busy: return EBUSY;
+    case os::Fault::Stale: return ESTALE;
+    case os::Fault::NoSpace: return ENOSPC;
+    case os::Fault::Sharing: return ETXTBSY;
+    case os::Fault::Io: break;
+  }
+  return EIO;
+}
+
 bool Faulted() {
-  if (!os::TakeInjectedFault()) return false;
-  errno = EIO;
+  os::Fault fault;
+  if (!os::TakeInjectedFault(fault)) return false;
+  errno = ErrorOf(fault);
   return true;
 }
 
-int Open(const char* path, int flags, mode_t mode = 0) {
-  return Faulted() ? -1 : open(path, flags, mode);
+// Makes the call, again while it is interrupted; failed is the call's failure value.
+template <typename Result, typename Call>
+Result Retrying(Result failed, Call call) {
+  for (;;) {
+    const Result result = Faulted() ? failed : call();
+    if (result != failed || errno != EINTR) return result;
+  }
 }
-ssize_t Read(int fd, void* buffer, size_t size) { return Faulted() ? -1 : read(fd, buffer, size); }
+
+int Openat(int folder, const char* name, int flags, mode_t mode = 0) {
+  return Retrying(-1, [&] { return openat(folder, name, flags, mode); });
+}
 ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) {
-  return Faulted() ? -1 : pread(fd, buffer, size, offset);
+  return Retrying<ssize_t>(-1, [&] { return pread(fd, buffer, size, offset); });
 }
-ssize_t Write(int fd, const void* data, size_t size) {
-  return Faulted() ? -1 : write(fd, data, size);
+ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) {
+  return Retrying<ssize_t>(-1, [&] { return pwrite(fd, data, size, offset); });
 }
-int Fsync(int fd) { return Faulted() ? -1 : fsync(fd); }
+ssize_t Readlinkat(int folder, const char* name, char* buffer, size_t size) {
+  return Retrying<ssize_t>(-1, [&] { return readlinkat(folder, name, buffer, size); });
+}
+int Fsync(int fd) {
+  return Retrying(-1, [&] { return fsync(fd); });
+}
+// Never made again: a descriptor is released by the first close, whatever it returns.
 int Close(int fd) {
   if (!Faulted()) return close(fd);
-  close(fd);  // a failed close still releases the descriptor
+  close(fd);
   return -1;
 }
-off_t Lseek(int fd, off_t offset, int whence) { return Faulted() ? -1 : lseek(fd, offset, whence); }
-int Ftruncate(int fd, off_t size) { return Faulted() ? -1 : ftruncate(fd, size); }
-int Flock(int fd, int operation) { return Faulted() ? -1 : flock(fd, operation); }
+int Ftruncate(int fd, off_t size) {
+  return Retrying(-1, [&] { return ftruncate(fd, size); });
+}
+int Flock(int fd, int operation) {
+  return Retrying(-1, [&] { return flock(fd, operation); });
+}
 int Fcntl(int fd, int command, struct flock* range) {
-  return Faulted() ? -1 : fcntl(fd, command, range);
+  return Retrying(-1, [&] { return fcntl(fd, command, range); });
 }
-int Stat(const char* path, struct stat* st) { return Faulted() ? -1 : stat(path, st); }
-int Lstat(const char* path, struct stat* st) { return Faulted() ? -1 : lstat(path, st); }
-int Fstat(int fd, struct stat* st) { return Faulted() ? -1 : fstat(fd, st); }
-int Chmod(const char* path, mode_t mode) { return Faulted() ? -1 : chmod(path, mode); }
-int Fchmod(int fd, mode_t mode) { return Faulted() ? -1 : fchmod(fd, mode); }
-int Fchown(int fd, uid_t uid, gid_t gid) { return Faulted() ? -1 : fchown(fd, uid, gid); }
-int Mkdir(const char* path, mode_t mode) { return Faulted() ? -1 : mkdir(path, mode); }
-int Unlink(const char* path) { return Faulted() ? -1 : unlink(path); }
-int Rename(const char* from, const char* to) { return Faulted() ? -1 : rename(from, to); }
-int Faccessat(int dirfd, const char* path, int mode, int flags) {
-  return Faulted() ? -1 : faccessat(dirfd, path, mode, flags);
+int Fstat(int fd, struct stat* st) {
+  return Retrying(-1, [&] { return fstat(fd, st); });
 }
-char* Realpath(const char* path) { return Faulted() ? nullptr : realpath(path, nullptr); }
+int Fstatat(int folder, const char* name, struct stat* st, int flags) {
+  return Retrying(-1, [&] { return fstatat(folder, name, st, flags); });
+}
+int Fchmod(int fd, mode_t mode) {
+  return Retrying(-1, [&] { return fchmod(fd, mode); });
+}
+int Fchown(int fd, uid_t uid, gid_t gid) {
+  return Retrying(-1, [&] { return fchown(fd, uid, gid); });
+}
+ssize_t Flistxattr(int fd, char* list, size_t size) {
+  return Retrying<ssize_t>(-1, [&] { return flistxattr(fd, list, size); });
+}
+ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) {
+  return Retrying<ssize_t>(-1, [&] { return fgetxattr(fd, name, value, size); });
+}
+int Fsetxattr(int fd, const char* name, const void* value, size_t size) {
+  return Retrying(-1, [&] { return fsetxattr(fd, name, value, size, 0); });
+}
+int Mkdir(const char* path, mode_t mode) {
+  return Retrying(-1, [&] { return mkdir(path, mode); });
+}
+int Stat(const char* path, struct stat* st) {
+  return Retrying(-1, [&] { return stat(path, st); });
+}
+int Unlinkat(int folder, const char* name) {
+  return Retrying(-1, [&] { return unlinkat(folder, name, 0); });
+}
+int Unlink(const char* path) {
+  return Retrying(-1, [&] { return unlink(path); });
+}
+int Renameat(int folder, const char* from, const char* to, unsigned flags) {
+  return Retrying(-1, [&] { return renameat2(folder, from, folder, to, flags); });
+}
+int Linkat(int folder, const char* from, const char* to) {
+  return Retrying(-1, [&] { return linkat(folder, from, folder, to, 0); });
+}
+int Faccessat(int folder, const char* name, int mode, int flags) {
+  return Retrying(-1, [&] { return faccessat(folder, name, mode, flags); });
+}
 
 }  // namespace
 }  // namespace sys
@@ -299,14 +362,6 @@ bool FileSize(const WideString& path, uint64_t& size) {
   return true;
 }
 
-bool ResetAttributes(const WideString& path) {
-  const std::string name = NativePath(path);
-  struct stat st;
-  if (sys::Stat(name.c_str(), &st) != 0) return Fail();
-  if (st.st_mode & S_IWUSR) return true;
-  return sys::Chmod(name.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 || Fail();
-}
-
 bool RemoveFile(const WideString& path) {
   return sys::Unlink(NativePath(path).c_str()) == 0 || Fail();
 }
@@ -315,53 +370,48 @@ bool LastErrorIsNotFound() { return t_lastError == ENOENT || t_lastError == ENOT
 
 bool LastErrorIsAlreadyExists() { return t_lastError == EEXIST; }
 
-FileHandle OpenExclusive(const WideString& path) {
-  const int fd = sys::Open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) Fail();
-  return fd;
-}
-
-bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t& bytesRead) {
-  bytesRead = 0;
-  ssize_t n;
-  do {
-    n = sys::Read(static_cast<int>(file), buffer, size);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return Fail();
-  bytesRead = static_cast<uint32_t>(n);
-  return true;
-}
+bool CloseFile(FileHandle file) { return sys::Close(static_cast<int>(file)) == 0 || Fail(); }
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size) {
+void CloseIfOpen(FileHandle& fd) {
+  if (fd != kInvalidFile) sys::Close(static_cast<int>(fd));
+  fd = kInvalidFile;
+}
+
+bool WriteAllAt(int fd, const char* data, size_t size) {
+  off_t at = 0;
   while (size > 0) {
-    const ssize_t n = sys::Write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = sys::Pwrite(fd, data, size, at);
     if (n <= 0) return n == 0 ? FailWith(EIO) : Fail();
     data += n;
+    at += n;
     size -= static_cast<size_t>(n);
   }
   return true;
 }
 
-// Reads from the current offset to the end into one string of the size that fstat tells; it
-// grows only when the file grew meanwhile, and a file that shrank ends where its bytes end.
+// Reads a regular file of at most kMaxSettingsFileBytes from its start into one string of the
+// size that fstat tells; it grows only when the file grew meanwhile, and a file that shrank ends
+// where its bytes end.
 bool ReadAll(int fd, std::string& contents) {
   struct stat st;
-  const bool sized = sys::Fstat(fd, &st) == 0 && st.st_size > 0;
-  std::string data(sized ? static_cast<size_t>(st.st_size) : 0, '\0');
+  if (sys::Fstat(fd, &st) != 0) return Fail();
+  if (!S_ISREG(st.st_mode)) return FailWith(EINVAL);
+  if (static_cast<uint64_t>(st.st_size) > kMaxSettingsFileBytes) return FailWith(EFBIG);
+  std::string data(static_cast<size_t>(st.st_size), '\0');
   size_t used = 0;
   for (;;) {
     // A full string reads into a small buffer, since the end of a file is a read of nothing.
     char more[4096];
     const bool full = used == data.size();
     const ssize_t n =
-        full ? sys::Read(fd, more, sizeof more) : sys::Read(fd, &data[used], data.size() - used);
-    if (n < 0 && errno == EINTR) continue;
+        full ? sys::Pread(fd, more, sizeof more, static_cast<off_t>(used))
+             : sys::Pread(fd, &data[used], data.size() - used, static_cast<off_t>(used));
     if (n < 0) return Fail();
     if (n == 0) break;
     if (full) {
+      if (used + static_cast<size_t>(n) > kMaxSettingsFileBytes) return FailWith(EFBIG);
       data.append(more, static_cast<size_t>(n));
       data.resize(data.capacity());
     }
@@ -372,20 +422,162 @@ bool ReadAll(int fd, std::string& contents) {
   return true;
 }
 
-}  // namespace
+// ---- resolving a path ----
 
-bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& bytesWritten) {
-  bytesWritten = 0;
-  if (!WriteAll(static_cast<int>(file), static_cast<const char*>(data), size)) return false;
-  bytesWritten = size;
-  return true;
+// Where a path led: the open folder (O_PATH) that holds its last name, that name, and whether
+// a symbolic link was followed on the way.
+struct Place {
+  int folder = -1;
+  std::string name;
+  bool throughLink = false;
+};
+
+const unsigned kMaxLinks = 40;  // as the system allows
+
+// A process running as root follows only links that root or its own user owns, in folders that
+// they own: any other link may be swapped by somebody else between two looks.
+bool MayFollow(int folder, const char* name) {
+  if (geteuid() != 0) return true;
+  struct stat link, holder;
+  if (sys::Fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      sys::Fstat(folder, &holder) != 0)
+    return Fail();
+  const auto trusted = [](uid_t owner) { return owner == 0 || owner == geteuid(); };
+  return (trusted(link.st_uid) && trusted(holder.st_uid)) || FailWith(EACCES);
 }
 
-bool CloseFile(FileHandle file) { return sys::Close(static_cast<int>(file)) == 0 || Fail(); }
+// The target of the link name in folder; false with the given error when it is no link.
+bool ReadLink(int folder, const char* name, int noLinkError, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = sys::Readlinkat(folder, name, &buffer[0], buffer.size());
+    if (n < 0) return errno == EINVAL ? FailWith(noLinkError) : Fail();
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target.assign(buffer, 0, static_cast<size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Closes a descriptor that has written nothing (a folder that a walk has passed, a file only
+// looked at): that close cannot lose anything, so it is no call that can fail.
+void CloseUnchecked(int fd) { close(fd); }
+
+// Opens the file at path with flags, walking it a name at a time from an open folder, so that
+// every link on the way is seen and followed under MayFollow's rule. Returns the descriptor, or
+// -1 with the error kept; where the last name was looked up (found or not), place holds its
+// folder, which the caller closes.
+int WalkFollowing(const std::string& path, int flags, Place& place) {
+  int folder = sys::Openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return Fail(), -1;
+  std::string rest = path;
+  unsigned links = 0;
+  bool throughLink = false;
+  for (;;) {
+    const size_t start = rest.find_first_not_of('/');
+    if (start == std::string::npos) break;  // the path names a folder
+    const size_t end = rest.find('/', start);
+    const std::string name = rest.substr(start, end == std::string::npos ? end : end - start);
+    const size_t next = end == std::string::npos ? end : rest.find_first_not_of('/', end);
+    const bool last = next == std::string::npos;
+    const std::string remainder = last ? std::string() : rest.substr(next);
+    if (!last) {
+      const int fd =
+          sys::Openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        CloseUnchecked(folder);
+        folder = fd;
+        rest = remainder;
+        continue;
+      }
+    } else {
+      const int fd = sys::Openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 || errno != ELOOP) {
+        if (fd < 0) Fail();
+        place.folder = folder;
+        place.name = name;
+        place.throughLink = throughLink;
+        return fd;
+      }
+    }
+    // Not a folder, or the last name is a link: a link is followed.
+    std::string target;
+    const int error = errno;
+    const bool followed =
+        (error == ENOTDIR || error == ELOOP) && ReadLink(folder, name.c_str(), error, target) &&
+        (++links <= kMaxLinks || FailWith(ELOOP)) && MayFollow(folder, name.c_str());
+    if (!followed) {
+      if (error != ENOTDIR && error != ELOOP) FailWith(error);
+      sys::Close(folder);
+      return -1;
+    }
+    throughLink = true;
+    if (!target.empty() && target[0] == '/') {
+      CloseUnchecked(folder);
+      folder = sys::Openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder < 0) return Fail(), -1;
+    }
+    rest = remainder.empty() ? target : target + "/" + remainder;
+  }
+  sys::Close(folder);
+  return FailWith(EISDIR), -1;
+}
+
+// OpenFollowing for a process that MayFollow lets follow every link: the system resolves the
+// folders, in one call, and only a link in the last name is followed here, to learn the folder
+// of the file it names.
+int OpenFollowingAll(const std::string& path, int flags, Place& place) {
+  int base = AT_FDCWD;
+  std::string rest = path;
+  for (unsigned links = 0;; ++links) {
+    const size_t slash = rest.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : rest.substr(0, slash);
+    const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+    const int folder = sys::Openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base != AT_FDCWD) CloseUnchecked(base);
+    if (folder < 0) return Fail(), -1;
+    if (name.empty()) {
+      CloseUnchecked(folder);
+      return FailWith(EISDIR), -1;
+    }
+    const int fd = sys::Openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ELOOP) {
+      if (fd < 0) Fail();
+      place.folder = folder;
+      place.name = name;
+      place.throughLink = links > 0;
+      return fd;
+    }
+    if (!ReadLink(folder, name.c_str(), ELOOP, rest) || (links == kMaxLinks && !FailWith(ELOOP))) {
+      CloseUnchecked(folder);
+      return -1;
+    }
+    base = folder;
+  }
+}
+
+int OpenFollowing(const std::string& path, int flags, Place& place) {
+  if (path.empty()) return FailWith(ENOENT), -1;
+  return geteuid() == 0 ? WalkFollowing(path, flags, place) : OpenFollowingAll(path, flags, place);
+}
+
+std::string NativeName(const FileLock& lock) { return NativePath(lock.name); }
+
+}  // namespace
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  const int fd = sys::Open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a process that MayFollow restricts needs the walk; for the others the system's own
+  // resolution follows the same links.
+  const std::string name = NativePath(path);
+  Place place;
+  const int fd = geteuid() == 0
+                     ? OpenFollowing(name, O_RDONLY | O_NONBLOCK, place)
+                     : sys::Openat(AT_FDCWD, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (place.folder >= 0) CloseUnchecked(place.folder);
   if (fd < 0) return Fail();
   const bool ok = ReadAll(fd, contents);
   sys::Close(fd);
@@ -395,23 +587,6 @@ bool ReadWholeFile(const WideString& path, std::string& contents) {
 // ---- the settings-file lock ----
 
 namespace {
-
-// The file that path names, with symbolic links followed so that a link stays a link, and
-// whether it exists, with its metadata in st. Only a link costs more than one lstat.
-bool FindTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
-  target = path;
-  exists = sys::Lstat(path.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // A dangling link (ENOENT here) names a file outside our control.
-    char* real = sys::Realpath(path.c_str());
-    if (real == nullptr) return Fail();
-    target = real;
-    free(real);
-    exists = sys::Stat(target.c_str(), &st) == 0;
-  }
-  // Nothing is guessed about a file we cannot see.
-  return exists || errno == ENOENT || Fail();
-}
 
 // The lock file grants read and write to each class that may write the settings file, and
 // nothing else; with no settings file yet, to its maker alone.
@@ -427,8 +602,9 @@ mode_t LockFileMode(const struct stat* settings) {
 // Makes a lock file exclusively, with the settings file's owner and group. One that cannot
 // have that owner is removed again, so that it never locks out the settings file's owner; one
 // that cannot have its group grants the group nothing.
-int MakeLockFile(const std::string& name, const struct stat* settings) {
-  const int fd = sys::Open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+int MakeLockFile(int folder, const std::string& name, const struct stat* settings) {
+  const int fd =
+      sys::Openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   mode_t mode = LockFileMode(settings);
   bool owned = true;
@@ -438,7 +614,7 @@ int MakeLockFile(const std::string& name, const struct stat* settings) {
   }
   if (owned && sys::Fchmod(fd, mode) == 0) return fd;
   const int error = errno;
-  sys::Unlink(name.c_str());
+  sys::Unlinkat(folder, name.c_str());
   sys::Close(fd);
   errno = error;
   return -1;
@@ -469,7 +645,7 @@ LockResult TakeBy(Attempt attempt, std::chrono::steady_clock::time_point deadlin
   for (;;) {
     const int error = attempt();
     if (error == 0) return LockResult::Locked;
-    if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES && error != EINTR) {
+    if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES) {
       FailWith(error);
       return LockResult::Failed;
     }
@@ -487,19 +663,31 @@ int TryRangeLock(int fd, short type) {
   return sys::Fcntl(fd, F_OFD_SETLK, &range) == 0 ? 0 : errno;
 }
 
+// The range lock that a holder of lock keeps on the settings file: a read lock beside the lock
+// file, a write lock in the form on the settings file itself.
+short HoldersRangeLock(const FileLock& lock) {
+  return lock.lockFile != kInvalidFile ? F_RDLCK : F_WRLCK;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name in folder is the open file that held describes now.
+bool IsAtName(const struct stat& held, int folder, const std::string& name, bool& same) {
+  struct stat current;
+  if (sys::Fstatat(folder, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0) {
+    same = false;
+    return errno == ENOENT || Fail();
+  }
+  same = SameFile(held, current);
+  return true;
 }
 
 // Keeps the error of the call that failed.
 LockResult FailedLock() {
   Fail();
   return LockResult::Failed;
-}
-
-void CloseIfOpen(FileHandle& fd) {
-  if (fd != kInvalidFile) sys::Close(static_cast<int>(fd));
-  fd = kInvalidFile;
 }
 
 // Errors that say no lock file may be used here: none stands and none may be made, it is a
@@ -509,119 +697,150 @@ bool MeansNoLockFile(int error) {
          error == EISDIR;
 }
 
-// Opens the lock file beside target, making it when allowed; -1 with errno when there is none
-// to open.
-int OpenLockFile(const std::string& name, const struct stat* settings, bool makeLockFile,
-                 std::chrono::steady_clock::time_point deadline) {
+// Opens the lock file in folder, making it when allowed; -1 with errno when there is none to
+// open.
+int OpenLockFile(int folder, const std::string& name, const struct stat* settings,
+                 bool makeLockFile, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const int fd = sys::Open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = sys::Openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT || !makeLockFile) return fd;
-    const int made = MakeLockFile(name, settings);
+    const int made = MakeLockFile(folder, name, settings);
     // Made by another process meanwhile: that one is opened.
     if (made >= 0 || errno != EEXIST || WaitedTooLong(deadline)) return made;
   }
 }
 
+// Makes the lock's descriptor of the settings file (which settings describes, when it is open)
+// that of the file at its name now: a save may have renamed another over the one opened before
+// the wait, or made a missing one.
+bool OpenSettingsFileNow(FileLock& lock, const struct stat* settings) {
+  const int folder = static_cast<int>(lock.folder);
+  const std::string name = NativeName(lock);
+  bool same = false;
+  if (settings != nullptr && !IsAtName(*settings, folder, name, same)) return false;
+  if (same) return true;
+  if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
+  lock.settingsFile = kInvalidFile;
+  const int fd = sys::Openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || Fail();
+  lock.settingsFile = fd;
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0) return Fail();
+  return S_ISREG(st.st_mode) || FailWith(EINVAL);
+}
+
 // The lock through the lock file: flock on it, then the read lock on the settings file, which
 // waits only for a holder of the form on the settings file itself. No result: no lock file may
-// be used here, and nothing is held.
-std::optional<LockResult> LockThroughLockFile(const std::string& target,
-                                              const struct stat* settings, bool makeLockFile,
-                                              std::chrono::steady_clock::time_point deadline,
-                                              FileLock& lock) {
-  const std::string name = target + ".lock";
-  const auto fail = [&lock](LockResult result) {
-    UnlockSettingsFile(lock);
-    return result;
-  };
+// be used here, and no lock file is held. What it leaves open on failure, UnlockSettingsFile
+// closes.
+std::optional<LockResult> LockThroughLockFile(FileLock& lock, const struct stat* settings,
+                                              bool makeLockFile,
+                                              std::chrono::steady_clock::time_point deadline) {
+  const int folder = static_cast<int>(lock.folder);
+  const std::string name = NativeName(lock) + ".lock";
   for (;;) {
-    const int fd = OpenLockFile(name, settings, makeLockFile, deadline);
+    const int fd = OpenLockFile(folder, name, settings, makeLockFile, deadline);
     if (fd < 0 && MeansNoLockFile(errno)) return std::nullopt;
     if (fd < 0) return FailedLock();
     lock.lockFile = fd;
     const LockResult result =
         TakeBy([fd] { return sys::Flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }, deadline);
-    if (result != LockResult::Locked) return fail(result);
-    struct stat held, current;
-    if (sys::Fstat(fd, &held) != 0) return fail(FailedLock());
+    if (result != LockResult::Locked) return result;
     // A lock file removed while we waited locks nothing any more: take the one now there.
-    if (sys::Lstat(name.c_str(), &current) == 0 && SameFile(held, current)) {
+    struct stat held;
+    bool same = false;
+    if (sys::Fstat(fd, &held) != 0) return FailedLock();
+    if (!IsAtName(held, folder, name, same)) return LockResult::Failed;
+    if (same) {
       if (IsTrustedLockFile(fd, held, settings)) break;
-      UnlockSettingsFile(lock);
+      CloseIfOpen(lock.lockFile);
       return std::nullopt;
     }
     CloseIfOpen(lock.lockFile);
     if (WaitedTooLong(deadline)) return LockResult::TimedOut;
   }
-  const int fd = sys::Open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return LockResult::Locked;  // nothing to read; the save makes it
-  if (fd < 0) return fail(FailedLock());
-  lock.settingsFile = fd;
-  const LockResult result = TakeBy([fd] { return TryRangeLock(fd, F_RDLCK); }, deadline);
-  return result == LockResult::Locked ? result : fail(result);
+  if (!OpenSettingsFileNow(lock, settings)) return LockResult::Failed;
+  if (lock.settingsFile == kInvalidFile) return LockResult::Locked;  // the save makes it
+  const int fd = static_cast<int>(lock.settingsFile);
+  return TakeBy([fd] { return TryRangeLock(fd, F_RDLCK); }, deadline);
 }
 
 // The lock on the settings file itself, for those who can use no lock file: a write lock, taken
-// again on the file now at the path when a save replaced the one it waited for.
-LockResult LockSettingsFileItself(const std::string& target,
-                                  std::chrono::steady_clock::time_point deadline, FileLock& lock) {
+// again on the file now at the name when a save replaced the one it waited for.
+LockResult LockSettingsFileItself(FileLock& lock, std::chrono::steady_clock::time_point deadline) {
+  const int folder = static_cast<int>(lock.folder);
+  const std::string name = NativeName(lock);
   for (;;) {
-    const int fd = sys::Open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
+    lock.settingsFile = kInvalidFile;
+    const int fd = sys::Openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FailedLock();
     lock.settingsFile = fd;
     const LockResult result = TakeBy([fd] { return TryRangeLock(fd, F_WRLCK); }, deadline);
-    if (result != LockResult::Locked) {
-      CloseIfOpen(lock.settingsFile);
-      return result;
-    }
-    struct stat held, current;
-    if (sys::Fstat(fd, &held) != 0 || sys::Stat(target.c_str(), &current) != 0) {
-      const LockResult failed = FailedLock();
-      CloseIfOpen(lock.settingsFile);
-      return failed;
-    }
-    if (SameFile(held, current)) return LockResult::Locked;
-    CloseIfOpen(lock.settingsFile);
+    if (result != LockResult::Locked) return result;
+    struct stat held;
+    bool same = false;
+    if (sys::Fstat(fd, &held) != 0) return FailedLock();
+    if (!IsAtName(held, folder, name, same)) return LockResult::Failed;
+    if (same) return LockResult::Locked;
     if (WaitedTooLong(deadline)) return LockResult::TimedOut;
   }
+}
+
+LockResult TakeSettingsLock(const WideString& path, bool makeLockFile, FileLock& lock) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
+  Place place;
+  const int fd = OpenFollowing(NativePath(path), O_RDONLY | O_NONBLOCK, place);
+  lock.folder = place.folder;
+  lock.settingsFile = fd;
+  if (place.folder < 0 || (fd < 0 && errno != ENOENT)) return LockResult::Failed;
+  // A link that leads nowhere is not followed to make a file.
+  if (fd < 0 && place.throughLink) return FailedLock();
+  lock.name = Utf8ToWideString(place.name.c_str(), true);
+  struct stat settings;
+  if (fd >= 0 && sys::Fstat(fd, &settings) != 0) return FailedLock();
+  if (fd >= 0 && !S_ISREG(settings.st_mode)) {
+    FailWith(EINVAL);
+    return LockResult::Failed;
+  }
+  const std::optional<LockResult> result =
+      LockThroughLockFile(lock, fd >= 0 ? &settings : nullptr, makeLockFile, deadline);
+  if (result) return *result;
+  // Without a lock file, a missing settings file has nothing to lock.
+  return fd < 0 ? LockResult::Locked : LockSettingsFileItself(lock, deadline);
 }
 
 }  // namespace
 
 LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock) {
-  lock.lockFile = lock.settingsFile = kInvalidFile;
-  if (path.empty()) {
-    FailWith(ENOENT);
-    return LockResult::Failed;
+  lock = FileLock();
+  const LockResult result = TakeSettingsLock(path, makeLockFile, lock);
+  if (result != LockResult::Locked) {
+    const uint32_t error = t_lastError;
+    UnlockSettingsFile(lock);
+    t_lastError = error;
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettingsLockWaitMs);
-  std::string target;
-  bool exists;
-  struct stat settings;
-  if (!FindTarget(NativePath(path), target, exists, settings)) return LockResult::Failed;
-  const std::optional<LockResult> result =
-      LockThroughLockFile(target, exists ? &settings : nullptr, makeLockFile, deadline, lock);
-  return result ? *result : LockSettingsFileItself(target, deadline, lock);
+  return result;
 }
 
 void UnlockSettingsFile(FileLock& lock) {
   // Closing releases the locks.
   CloseIfOpen(lock.settingsFile);
   CloseIfOpen(lock.lockFile);
+  CloseIfOpen(lock.folder);
 }
 
-bool ReadLockedFile(const FileLock& lock, const WideString& path, std::string& contents) {
+bool ReadLockedFile(const FileLock& lock, std::string& contents) {
   contents.clear();
-  if (lock.settingsFile == kInvalidFile) return ReadWholeFile(path, contents);
+  if (lock.settingsFile == kInvalidFile) return FailWith(ENOENT);
   return ReadAll(static_cast<int>(lock.settingsFile), contents);
 }
 
-namespace {
-
-// Compares the file with text from its start, a piece at a time, by offset.
-bool EqualsText(int fd, const std::string& text, bool& equal) {
+bool LockedFileEquals(const FileLock& lock, const std::string& text, bool& equal) {
   equal = false;
+  if (lock.settingsFile == kInvalidFile) return FailWith(ENOENT);
+  const int fd = static_cast<int>(lock.settingsFile);
   struct stat st;
   if (sys::Fstat(fd, &st) != 0) return Fail();
   if (static_cast<uint64_t>(st.st_size) != text.size()) return true;
@@ -629,197 +848,216 @@ bool EqualsText(int fd, const std::string& text, bool& equal) {
   return ReadsEqual(
       text,
       [fd, &at](char* buffer, size_t size) -> long long {
-        for (;;) {
-          const ssize_t n = sys::Pread(fd, buffer, size, at);
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) Fail();
-          if (n > 0) at += n;
-          return n;
-        }
+        const ssize_t n = sys::Pread(fd, buffer, size, at);
+        if (n < 0) Fail();
+        if (n > 0) at += n;
+        return n;
       },
       equal);
 }
 
-}  // namespace
-
-bool LockedFileEquals(const FileLock& lock, const WideString& path, const std::string& text,
-                      bool& equal) {
-  const bool held = lock.settingsFile != kInvalidFile;
-  const int fd = held ? static_cast<int>(lock.settingsFile)
-                      : sys::Open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail();
-  const bool ok = EqualsText(fd, text, equal);
-  if (!held) sys::Close(fd);
-  return ok;
+bool LockedFileSize(const FileLock& lock, uint64_t& size) {
+  size = 0;
+  if (lock.settingsFile == kInvalidFile) return true;
+  struct stat st;
+  if (sys::Fstat(static_cast<int>(lock.settingsFile), &st) != 0) return Fail();
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
-// ---- saving ----
+// ---- the steps of a save ----
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+bool IsNoPermission(int error) { return error == EACCES || error == EPERM; }
+
+// Copies every extended attribute of one open file to another; a POSIX ACL is one of them
+// ("system.posix_acl_access"), and setting it also sets the group bits of the mode to its mask.
+bool CopyExtendedAttributes(int from, int to) {
+  ssize_t size = sys::Flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP || Fail();
+  std::string names(static_cast<size_t>(size), '\0');
+  if (size > 0 && (size = sys::Flistxattr(from, &names[0], names.size())) < 0) return Fail();
+  names.resize(static_cast<size_t>(size));
+  std::string value;
+  for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    const ssize_t length = sys::Fgetxattr(from, name, nullptr, 0);
+    if (length < 0) return Fail();
+    value.resize(static_cast<size_t>(length));
+    const ssize_t read = sys::Fgetxattr(from, name, &value[0], value.size());
+    if (read < 0) return Fail();
+    if (sys::Fsetxattr(to, name, value.data(), static_cast<size_t>(read)) != 0) return Fail();
+  }
+  return true;
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Gives a new file the owner, group, mode, ACL and extended attributes of like, the open file
+// that st describes. False when they cannot be kept. The owner of a file may always give it the
+// owner and group it has, so the chown is tried first and fstat asked only when it is refused.
+bool TakeMetadata(int fd, int like, const struct stat& st) {
+  if (sys::Fchown(fd, st.st_uid, st.st_gid) != 0) {
+    const int error = errno;
+    struct stat own;
+    if (sys::Fstat(fd, &own) != 0) return Fail();
+    if (own.st_uid != st.st_uid || own.st_gid != st.st_gid) return FailWith(error);
+  }
+  return (sys::Fchmod(fd, st.st_mode & 07777) == 0 || Fail()) && CopyExtendedAttributes(like, fd);
+}
+
+}  // namespace
+
+bool ReadFacts(const FileLock& lock, LockedFileFacts& facts) {
+  facts = LockedFileFacts{false, false, false, true};
+  if (lock.settingsFile == kInvalidFile) return true;
+  struct stat st;
+  if (sys::Fstat(static_cast<int>(lock.settingsFile), &st) != 0) return Fail();
+  if (!S_ISREG(st.st_mode)) return FailWith(EINVAL);
+  if (st.st_nlink == 0) return true;  // removed from its folder: the save puts a new one there
+  facts.exists = true;
+  facts.readOnly = (st.st_mode & S_IWUSR) == 0;
+  facts.oneName = st.st_nlink == 1;
+  // Root may write anything: a file without any write permission counts as read-only for it.
+  facts.mayWrite = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+                   sys::Faccessat(static_cast<int>(lock.folder), NativeName(lock).c_str(), W_OK,
+                                  AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+  return true;
+}
+
+bool MakeWritable(FileLock& lock) {
+  const int fd = static_cast<int>(lock.settingsFile);
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0) return Fail();
+  return (st.st_mode & S_IWUSR) != 0 || sys::Fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ||
+         Fail();
+}
+
+StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool likeFile,
+                        FileHandle& file) {
+  file = kInvalidFile;
+  const int folder = static_cast<int>(lock.folder);
+  const std::string name = NativeName(lock) + NativePath(suffix);
+  const int fd =
+      sys::Openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  likeFile ? 0600 : 0666);
+  if (fd < 0) return Fail(), IsNoPermission(errno) ? StepResult::NotAtomic : StepResult::Failed;
+  file = fd;
+  if (!likeFile || lock.settingsFile == kInvalidFile) return StepResult::Done;
+  // Nothing is left of a file that fails here.
+  const auto failed = [&] {
+    const uint32_t error = t_lastError;
+    CloseIfOpen(file);
+    sys::Unlinkat(folder, name.c_str());
+    t_lastError = error;
+    return StepResult::Failed;
+  };
+  const int like = static_cast<int>(lock.settingsFile);
+  struct stat st;
+  if (sys::Fstat(like, &st) != 0) return Fail(), failed();
+  if (TakeMetadata(fd, like, st)) return StepResult::Done;
+  // What could not be kept must not leave the file with more access than its owner's.
+  const uint32_t error = t_lastError;
+  if (sys::Fchmod(fd, 0600) != 0) return Fail(), failed();
+  t_lastError = error;
+  return StepResult::NotAtomic;
+}
+
+bool RemoveBeside(const FileLock& lock, const WideString& suffix) {
+  const std::string name = NativeName(lock) + NativePath(suffix);
+  return sys::Unlinkat(static_cast<int>(lock.folder), name.c_str()) == 0 || errno == ENOENT ||
+         Fail();
+}
+
+bool WriteNewFile(const FileLock&, FileHandle file, const std::string& bytes, bool) {
+  const int fd = static_cast<int>(file);
+  return WriteAllAt(fd, bytes.data(), bytes.size()) && (sys::Fsync(fd) == 0 || Fail());
+}
+
+namespace {
+
+// Puts the new file in the locked file's place by move, taking the lock's hold on it first: it
+// is nobody else's yet, so nothing can come between. On success the lock holds the new file.
+template <typename Move>
+StepResult MoveIntoPlace(FileLock& lock, FileHandle file, Move move) {
+  const int error = TryRangeLock(static_cast<int>(file), HoldersRangeLock(lock));
+  const StepResult result = error != 0 ? (FailWith(error), StepResult::Failed) : move();
+  if (result != StepResult::Done) {
+    sys::Close(static_cast<int>(file));
+    return result;
+  }
+  CloseIfOpen(lock.settingsFile);
+  lock.settingsFile = file;
+  return result;
+}
+
+}  // namespace
+
+StepResult RenameOver(FileLock& lock, const WideString& suffix, FileHandle file) {
+  const std::string from = NativeName(lock) + NativePath(suffix);
+  const std::string to = NativeName(lock);
+  return MoveIntoPlace(lock, file, [&] {
+    if (sys::Renameat(static_cast<int>(lock.folder), from.c_str(), to.c_str(), 0) == 0)
+      return StepResult::Done;
+    Fail();
+    // A file mounted on its own, or one on another device, cannot be renamed over.
+    return errno == EBUSY || errno == EXDEV ? StepResult::NotAtomic : StepResult::Failed;
+  });
+}
+
+bool LinkIntoPlace(FileLock& lock, const WideString& suffix, FileHandle file) {
+  const int folder = static_cast<int>(lock.folder);
+  const std::string from = NativeName(lock) + NativePath(suffix);
+  const std::string to = NativeName(lock);
+  return MoveIntoPlace(lock, file, [&] {
+           if (sys::Renameat(folder, from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0)
+             return StepResult::Done;
+           // File systems without that rename link the file instead.
+           if (errno != EINVAL && errno != ENOSYS) return Fail(), StepResult::Failed;
+           if (sys::Linkat(folder, from.c_str(), to.c_str()) != 0)
+             return Fail(), StepResult::Failed;
+           sys::Unlinkat(folder, from.c_str());
+           return StepResult::Done;
+         }) == StepResult::Done;
+}
+
+void FlushFolder(const FileLock& lock) {
+  const int fd =
+      sys::Openat(static_cast<int>(lock.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   sys::Fsync(fd);
   sys::Close(fd);
 }
 
-// Gives a new file the owner, group and mode of like. False, with EPERM as the error, when
-// the owner or group cannot be kept. The owner of a file may always give it the owner and group
-// it has, so the chown is tried first and fstat asked only when it is refused.
-bool TakeOwnerAndMode(int fd, const struct stat& like) {
-  if (sys::Fchown(fd, like.st_uid, like.st_gid) != 0) {
-    const int error = errno;
-    struct stat own;
-    if (sys::Fstat(fd, &own) != 0) return Fail();
-    if (own.st_uid != like.st_uid || own.st_gid != like.st_gid) return FailWith(error);
+FileHandle OpenForWriting(const FileLock& lock) {
+  const int folder = static_cast<int>(lock.folder);
+  const std::string name = NativeName(lock);
+  const int fd = sys::Openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(), kInvalidFile;
+  struct stat opened, held;
+  const bool read = (sys::Fstat(fd, &opened) == 0 &&
+                     sys::Fstat(static_cast<int>(lock.settingsFile), &held) == 0) ||
+                    Fail();
+  // Another file that has come to the name since the lock was taken is not written.
+  if (!read || (!SameFile(opened, held) && !FailWith(ESTALE))) {
+    sys::Close(fd);
+    return kInvalidFile;
   }
-  return sys::Fchmod(fd, like.st_mode & 07777) == 0 || Fail();
-}
-
-// Opens a new file exclusively, never through a link: when like is given, with only the
-// owner's access until it has like's owner and mode.
-int CreateExclusive(const std::string& name, const struct stat* like) {
-  const int fd = sys::Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           like != nullptr ? 0600 : 0666);
-  if (fd < 0) Fail();
   return fd;
 }
 
-// Writes, flushes and closes; the descriptor is closed in every case.
-bool WriteFlushClose(int fd, const std::string& bytes) {
-  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (sys::Fsync(fd) == 0 || Fail());
-  if (!ok) {
-    sys::Close(fd);
-    return false;
-  }
-  return sys::Close(fd) == 0 || Fail();
+bool ReadFromStart(FileHandle file, std::string& contents) {
+  return ReadAll(static_cast<int>(file), contents);
 }
 
-// Removes a file on a failure path, keeping the error that caused the failure.
-void RemoveKeepingError(const std::string& name) {
-  const uint32_t error = t_lastError;
-  sys::Unlink(name.c_str());
-  t_lastError = error;
-}
-
-bool IsNoPermission(uint32_t error) { return error == EACCES || error == EPERM; }
-
-enum class Outcome { Done, Failed, NotAtomic };
-
-// Writes the bytes to "<dest>.tmp", with like's owner and mode, and renames it over dest.
-// NotAtomic when the folder may not be written or like's owner cannot be kept.
-Outcome WriteAndRename(const std::string& dest, const std::string& bytes, const struct stat* like) {
-  const std::string temp = dest + ".tmp";
-  // Made before the rename: nothing that can fail runs once the new contents are in place.
-  const std::string folder = FolderOf(dest);
-  int fd = CreateExclusive(temp, like);
-  // Left by a process that ended during a save; the settings-file lock makes the name ours.
-  if (fd < 0 && t_lastError == EEXIST) {
-    if (sys::Unlink(temp.c_str()) == 0 || errno == ENOENT) {
-      fd = CreateExclusive(temp, like);
-    } else {
-      Fail();
-    }
-  }
-  if (fd < 0) return IsNoPermission(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
-  if (like != nullptr && !TakeOwnerAndMode(fd, *like)) {
-    sys::Close(fd);
-    RemoveKeepingError(temp);
-    return t_lastError == EPERM ? Outcome::NotAtomic : Outcome::Failed;
-  }
-  if (!WriteFlushClose(fd, bytes) || (sys::Rename(temp.c_str(), dest.c_str()) != 0 && !Fail())) {
-    RemoveKeepingError(temp);
-    return Outcome::Failed;
-  }
-  // The new contents are in place; syncing the folder makes the rename durable where the file
-  // system supports it, and its outcome does not change what the file now holds.
-  SyncFolder(folder);
-  return Outcome::Done;
-}
-
-bool WriteAllAt(int fd, const std::string& bytes) {
-  return (sys::Lseek(fd, 0, SEEK_SET) == 0 || Fail()) && WriteAll(fd, bytes.data(), bytes.size()) &&
+bool WriteFromStart(FileHandle file, const std::string& bytes) {
+  const int fd = static_cast<int>(file);
+  return WriteAllAt(fd, bytes.data(), bytes.size()) &&
          (sys::Ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 || Fail()) &&
          (sys::Fsync(fd) == 0 || Fail());
 }
 
-// Writes over the file itself; on failure the old bytes go back as far as they can.
-bool WriteInPlace(const std::string& target, const std::string& bytes) {
-  const int fd = sys::Open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Fail();
-  std::string old;
-  const bool ok = ReadAll(fd, old) && WriteAllAt(fd, bytes);
-  if (!ok && !old.empty()) {
-    const uint32_t error = t_lastError;
-    WriteAllAt(fd, old);
-    t_lastError = error;
-  }
-  // The bytes are flushed: closing cannot change what the file holds.
-  sys::Close(fd);
-  return ok;
-}
+bool FailAccessDenied() { return FailWith(EACCES); }
 
-// Whether this process may write the file: the effective ids decide, and since root may
-// write anything, a file without any write permission counts as read-only for root too.
-bool MayWrite(const std::string& target, const struct stat& st) {
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return sys::Faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-}  // namespace
-
-bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable) {
-  std::string target;
-  bool exists;
-  struct stat st;
-  if (!FindTarget(NativePath(path), target, exists, st)) return false;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return FailWith(EISDIR);
-    if (makeWritable && (st.st_mode & S_IWUSR) == 0) {
-      // Only the owner (or root) may do this; for anybody else the file stays read-only.
-      if (sys::Chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return FailWith(EACCES);
-      st.st_mode |= S_IWUSR;
-    }
-    if (!MayWrite(target, st)) return FailWith(EACCES);
-  }
-  const Outcome outcome = WriteAndRename(target, contents, exists ? &st : nullptr);
-  if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
-  return exists ? WriteInPlace(target, contents) : FailWith(EACCES);
-}
-
-bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath) {
-  const std::string name = NativePath(path);
-  struct stat like;
-  const bool haveLike =
-      sys::Stat(NativePath(likePath).c_str(), &like) == 0 && S_ISREG(like.st_mode);
-  const int fd = CreateExclusive(name, haveLike ? &like : nullptr);
-  if (fd < 0) return false;
-  // The owner and mode are kept where the process may; otherwise the copy has only its owner's
-  // access.
-  if (haveLike) TakeOwnerAndMode(fd, like);
-  if (!WriteFlushClose(fd, bytes)) {
-    RemoveKeepingError(name);
-    return false;
-  }
-  SyncFolder(FolderOf(name));
-  return true;
-}
-
-bool RecreateFile(const WideString& path, const std::string& bytes) {
-  const std::string name = NativePath(path);
-  struct stat st;
-  const bool regular = sys::Lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  const Outcome outcome = WriteAndRename(name, bytes, regular ? &st : nullptr);
-  if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
-  // The owner cannot be kept: the new file is this process's, like one it creates.
-  return WriteAndRename(name, bytes, nullptr) == Outcome::Done || FailWith(EACCES);
-}
+void RestoreLastError(uint32_t error) { t_lastError = error; }
 
 }  // namespace os

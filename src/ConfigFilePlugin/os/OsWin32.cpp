@@ -9,14 +9,29 @@
 
 #include "os/OsFaults.h"
 #include "os/PieceComparison.h"
+#include "os/SaveSteps.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
 namespace sys {
 namespace {
 
+DWORD ErrorOf(os::Fault fault) {
+  switch (fault) {
+    case os::Fault::Interrupted: return ERROR_OPERATION_ABORTED;
+    case os::Fault::WouldBlock: return ERROR_LOCK_VIOLATION;
+    case os::Fault::Busy: return ERROR_BUSY;
+    case os::Fault::Stale: return ERROR_UNEXP_NET_ERR;
+    case os::Fault::NoSpace: return ERROR_DISK_FULL;
+    case os::Fault::Sharing: return ERROR_SHARING_VIOLATION;
+    case os::Fault::Io: break;
+  }
+  return ERROR_IO_DEVICE;
+}
+
 bool Faulted() {
-  if (!os::TakeInjectedFault()) return false;
-  SetLastError(ERROR_IO_DEVICE);
+  os::Fault fault;
+  if (!os::TakeInjectedFault(fault)) return false;
+  SetLastError(ErrorOf(fault));
   return true;
 }
 
@@ -66,6 +81,12 @@ BOOL DeleteFileW(LPCWSTR path) { return !Faulted() && ::DeleteFileW(path); }
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   return !Faulted() && ::MoveFileExW(from, to, flags);
 }
+BOOL SetFileAttributesByHandle(HANDLE file, DWORD attributes) {
+  FILE_BASIC_INFO info = {};  // times of zero are left as they are
+  info.FileAttributes = attributes;
+  return !Faulted() && ::SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
+}
+DWORD GetFileType(HANDLE file) { return Faulted() ? FILE_TYPE_UNKNOWN : ::GetFileType(file); }
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size) {
   return Faulted() ? 0 : ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED);
 }
@@ -256,12 +277,6 @@ bool FileSize(const WideString& path, uint64_t& size) {
   return true;
 }
 
-bool ResetAttributes(const WideString& path) {
-  const WideString name = Long(path);
-  if (sys::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail();
-  return sys::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) || Fail();
-}
-
 bool RemoveFile(const WideString& path) { return sys::DeleteFileW(Long(path).c_str()) || Fail(); }
 
 bool LastErrorIsNotFound() {
@@ -270,27 +285,6 @@ bool LastErrorIsNotFound() {
 
 bool LastErrorIsAlreadyExists() {
   return t_lastError == ERROR_FILE_EXISTS || t_lastError == ERROR_ALREADY_EXISTS;
-}
-
-FileHandle OpenExclusive(const WideString& path) {
-  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) Fail();
-  return reinterpret_cast<FileHandle>(file);
-}
-
-bool ReadFromFile(FileHandle file, void* buffer, uint32_t size, uint32_t& bytesRead) {
-  DWORD n = 0;
-  bool ok = sys::ReadFile(AsHandle(file), buffer, size, &n) || Fail();
-  bytesRead = n;
-  return ok;
-}
-
-bool WriteToFile(FileHandle file, const void* data, uint32_t size, uint32_t& bytesWritten) {
-  DWORD n = 0;
-  bool ok = sys::WriteFile(AsHandle(file), data, size, &n) || Fail();
-  bytesWritten = n;
-  return ok;
 }
 
 bool CloseFile(FileHandle file) { return sys::CloseHandle(AsHandle(file)) || Fail(); }
@@ -302,8 +296,12 @@ namespace {
 // bytes end.
 bool ReadAll(HANDLE file, std::string& contents) {
   LARGE_INTEGER size;
-  const bool sized = sys::GetFileSizeEx(file, &size) && size.QuadPart > 0;
-  std::string data(sized ? static_cast<size_t>(size.QuadPart) : 0, '\0');
+  if (!sys::GetFileSizeEx(file, &size)) return Fail();
+  if (static_cast<uint64_t>(size.QuadPart) > kMaxSettingsFileBytes) {
+    t_lastError = ERROR_FILE_TOO_LARGE;
+    return false;
+  }
+  std::string data(static_cast<size_t>(size.QuadPart), '\0');
   size_t used = 0;
   for (;;) {
     // A full string reads into a small buffer, since the end of a file is a read of nothing.
@@ -317,6 +315,10 @@ bool ReadAll(HANDLE file, std::string& contents) {
       return Fail();
     if (n == 0) break;
     if (full) {
+      if (used + n > kMaxSettingsFileBytes) {
+        t_lastError = ERROR_FILE_TOO_LARGE;
+        return false;
+      }
       data.append(more, n);
       data.resize(data.capacity());
     }
@@ -348,36 +350,42 @@ bool WriteAll(HANDLE file, const std::string& contents) {
 // nor keep another process's save from replacing it.
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Removes a file on a failure path, keeping the error that caused the failure.
-void RemoveKeepingError(const WideString& name) {
-  const uint32_t error = t_lastError;
-  sys::DeleteFileW(name.c_str());
-  t_lastError = error;
+}  // namespace
+
+namespace {
+
+// Opens a file for reading, sharing it with everybody, and only a file on a disk: a pipe, a
+// console or a device is refused.
+HANDLE OpenForReading(const WideString& path) {
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return Fail(), file;
+  if (sys::GetFileType(file) == FILE_TYPE_DISK) return file;
+  sys::CloseHandle(file);
+  t_lastError = ERROR_INVALID_FUNCTION;
+  return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) return Fail();
+  HANDLE file = OpenForReading(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
   const bool ok = ReadAll(file, contents);
   sys::CloseHandle(file);
   return ok;
 }
 
-// The lock's handles serve no reads: the settings file is read by path.
-bool ReadLockedFile(const FileLock&, const WideString& path, std::string& contents) {
-  return ReadWholeFile(path, contents);
+// The lock's handles serve no reads: the settings file is read by its resolved path.
+bool ReadLockedFile(const FileLock& lock, std::string& contents) {
+  return ReadWholeFile(lock.name, contents);
 }
 
-bool LockedFileEquals(const FileLock&, const WideString& path, const std::string& text,
-                      bool& equal) {
+bool LockedFileEquals(const FileLock& lock, const std::string& text, bool& equal) {
   equal = false;
-  HANDLE file = sys::CreateFileW(Long(path).c_str(), GENERIC_READ, kShareAll, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) return Fail();
+  HANDLE file = OpenForReading(lock.name);
+  if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   bool ok = sys::GetFileSizeEx(file, &size) || Fail();
   if (ok && static_cast<uint64_t>(size.QuadPart) == text.size()) {
@@ -393,6 +401,15 @@ bool LockedFileEquals(const FileLock&, const WideString& path, const std::string
   }
   sys::CloseHandle(file);
   return ok;
+}
+
+bool LockedFileSize(const FileLock& lock, uint64_t& size) {
+  size = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!sys::GetFileAttributesExW(Long(lock.name).c_str(), &data))
+    return !Fail() && LastErrorIsNotFound();
+  size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
 }
 
 // ---- the settings-file lock ----
@@ -503,7 +520,7 @@ LockResult LockSettingsFileItself(const WideString& target, DWORD deadline, File
 }  // namespace
 
 LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock) {
-  lock.lockFile = lock.settingsFile = kInvalidFile;
+  lock = FileLock();
   if (path.empty()) {
     t_lastError = ERROR_FILE_NOT_FOUND;
     return LockResult::Failed;
@@ -517,6 +534,7 @@ LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock&
   }
   WideString target;
   if (!ResolveTarget(name, attributes, target)) return LockResult::Failed;
+  lock.name = Long(target);
   // Opened for writing: a process that may only read the lock file cannot take part.
   HANDLE file =
       sys::CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
@@ -525,9 +543,12 @@ LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock&
     // No lock file stands or may be made or opened here: the settings file's own lock. Any
     // other failure fails the lock.
     const DWORD error = GetLastError();
+    // A missing settings file then has nothing to lock.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
         error == ERROR_SHARING_VIOLATION || error == ERROR_WRITE_PROTECT)
-      return LockSettingsFileItself(Long(target), deadline, lock);
+      return attributes == INVALID_FILE_ATTRIBUTES
+                 ? LockResult::Locked
+                 : LockSettingsFileItself(Long(target), deadline, lock);
     t_lastError = error;
     return LockResult::Failed;
   }
@@ -543,11 +564,9 @@ void UnlockSettingsFile(FileLock& lock) {
   CloseIfOpen(lock.settingsFile);
 }
 
-// ---- saving ----
+// ---- the steps of a save ----
 
 namespace {
-
-enum class Outcome { Done, Failed, NotAtomic };
 
 bool IsNoAccess(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
@@ -555,42 +574,12 @@ bool IsNoAccess(DWORD error) {
 
 // Virus scanners and sync clients hold a freshly written file for a moment; a rename that
 // meets them is tried again for some tens of milliseconds.
-bool MoveOver(const WideString& from, const WideString& to) {
+bool MoveOver(const WideString& from, const WideString& to, DWORD flags) {
   for (int attempt = 0;; ++attempt) {
-    if (sys::MoveFileExW(from.c_str(), to.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
+    if (sys::MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return true;
     if (attempt == 5 || !IsNoAccess(GetLastError())) return Fail();
     Sleep(10);
   }
-}
-
-// Writes the bytes to "<dest>.tmp" with the given attributes and renames it over dest.
-// NotAtomic when the folder may not be written or dest stays open elsewhere without delete
-// sharing.
-Outcome WriteAndRename(const WideString& dest, const std::string& bytes, DWORD attributes) {
-  const WideString temp = Long(dest + L".tmp");
-  // A new file has the archive mark, and writing sets it: attributes that hold it (and only
-  // marks that a creation gives) are given at creation, others once the bytes are written.
-  const DWORD kCreationMarks =
-      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  const bool atCreation = (attributes & FILE_ATTRIBUTE_ARCHIVE) && !(attributes & ~kCreationMarks);
-  const DWORD created = atCreation ? attributes : FILE_ATTRIBUTE_NORMAL;
-  HANDLE file = sys::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, CREATE_NEW, created);
-  // Left by a process that ended during a save; the settings-file lock makes the name ours.
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
-      sys::DeleteFileW(temp.c_str()))
-    file = sys::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, CREATE_NEW, created);
-  if (file == INVALID_HANDLE_VALUE) {
-    Fail();
-    return t_lastError == ERROR_ACCESS_DENIED ? Outcome::NotAtomic : Outcome::Failed;
-  }
-  bool ok = WriteAll(file, bytes) && (sys::FlushFileBuffers(file) || Fail());
-  if (!sys::CloseHandle(file) && ok) ok = Fail();
-  if (ok && !atCreation) ok = sys::SetFileAttributesW(temp.c_str(), attributes) || Fail();
-  if (ok && MoveOver(temp, Long(dest))) return Outcome::Done;
-  RemoveKeepingError(temp);
-  return ok && IsNoAccess(t_lastError) ? Outcome::NotAtomic : Outcome::Failed;
 }
 
 bool WriteAllAt(HANDLE file, const std::string& bytes) {
@@ -599,79 +588,104 @@ bool WriteAllAt(HANDLE file, const std::string& bytes) {
          (sys::SetEndOfFile(file) || Fail()) && (sys::FlushFileBuffers(file) || Fail());
 }
 
-// Writes over the file itself, sharing it with readers and writers that share it with us; on
-// failure the old bytes go back as far as they can.
-bool WriteInPlace(const WideString& target, const std::string& bytes) {
-  HANDLE file =
-      sys::CreateFileW(Long(target).c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) return Fail();
-  std::string old;
-  const bool ok = ReadAll(file, old) && WriteAllAt(file, bytes);
-  if (!ok && !old.empty()) {
-    const uint32_t error = t_lastError;
-    WriteAllAt(file, old);
-    t_lastError = error;
-  }
-  // The bytes are flushed: closing cannot change what the file holds.
-  sys::CloseHandle(file);
-  return ok;
+WideString BesideName(const FileLock& lock, const WideString& suffix) {
+  return Long(lock.name + suffix);
 }
 
 }  // namespace
 
-bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable) {
-  const WideString name = Long(path);
-  DWORD attributes = sys::GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
-    return Fail();  // nothing is guessed about a file we cannot see
-  WideString target;
-  if (!ResolveTarget(name, attributes, target)) return false;
-  if (target != name) attributes = sys::GetFileAttributesW(target.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  // With makeWritable the file's attributes become normal: at once where a read-only mark
-  // stands in the way, otherwise only before a save in place, since a new file replaces it.
-  const bool normalize = exists && makeWritable && attributes != FILE_ATTRIBUTE_NORMAL;
-  const bool readOnly = exists && (attributes & FILE_ATTRIBUTE_READONLY);
-  if (normalize && readOnly && !sys::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL))
-    return Fail();
-  if (exists && makeWritable) attributes = FILE_ATTRIBUTE_NORMAL;
-  if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+bool ReadFacts(const FileLock& lock, LockedFileFacts& facts) {
+  facts = LockedFileFacts{false, false, false, true};
+  const DWORD attributes = sys::GetFileAttributesW(lock.name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return !Fail() && LastErrorIsNotFound();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     t_lastError = ERROR_ACCESS_DENIED;
     return false;
   }
-  // The replaced file's attributes (hidden, system, archive) carry over to the new one.
-  DWORD kept = exists ? attributes & ~FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  facts.exists = true;
+  facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.mayWrite = !facts.readOnly;
+  HANDLE file =
+      sys::CreateFileW(lock.name.c_str(), 0, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = IdentityOf(file, info);
+  sys::CloseHandle(file);
+  facts.oneName = ok && info.nNumberOfLinks <= 1;
+  return ok;
+}
+
+bool MakeWritable(FileLock& lock) {
+  return sys::SetFileAttributesW(lock.name.c_str(), FILE_ATTRIBUTE_NORMAL) || Fail();
+}
+
+StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool, FileHandle& file) {
+  HANDLE created = sys::CreateFileW(BesideName(lock, suffix).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  file = reinterpret_cast<FileHandle>(created);
+  if (created != INVALID_HANDLE_VALUE) return StepResult::Done;
+  Fail();
+  return t_lastError == ERROR_ACCESS_DENIED ? StepResult::NotAtomic : StepResult::Failed;
+}
+
+bool RemoveBeside(const FileLock& lock, const WideString& suffix) {
+  return sys::DeleteFileW(BesideName(lock, suffix).c_str()) || !Fail() || LastErrorIsNotFound();
+}
+
+// The locked file's attributes (hidden, system, archive) carry over to the new one; writing set
+// the archive mark, so they are given once the bytes are written.
+bool WriteNewFile(const FileLock& lock, FileHandle file, const std::string& bytes, bool likeFile) {
+  HANDLE handle = AsHandle(file);
+  if (!WriteAll(handle, bytes) || !(sys::FlushFileBuffers(handle) || Fail())) return false;
+  const DWORD attributes =
+      likeFile ? sys::GetFileAttributesW(lock.name.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (kept == FILE_ATTRIBUTE_ARCHIVE) return true;  // what the write gave it
   if (kept == 0) kept = FILE_ATTRIBUTE_NORMAL;
-  const Outcome outcome = WriteAndRename(target, contents, kept);
-  if (outcome != Outcome::NotAtomic) return outcome == Outcome::Done;
-  if (normalize && !readOnly && !sys::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL))
-    return Fail();
-  if (exists) return WriteInPlace(target, contents);
+  return sys::SetFileAttributesByHandle(handle, kept) || Fail();
+}
+
+StepResult RenameOver(FileLock& lock, const WideString& suffix, FileHandle file) {
+  if (!sys::CloseHandle(AsHandle(file))) return Fail(), StepResult::Failed;
+  if (MoveOver(BesideName(lock, suffix), Long(lock.name), MOVEFILE_REPLACE_EXISTING))
+    return StepResult::Done;
+  // Open elsewhere without delete sharing: the file is written in place instead.
+  return IsNoAccess(t_lastError) ? StepResult::NotAtomic : StepResult::Failed;
+}
+
+bool LinkIntoPlace(FileLock& lock, const WideString& suffix, FileHandle file) {
+  if (!sys::CloseHandle(AsHandle(file))) return Fail();
+  return MoveOver(BesideName(lock, suffix), Long(lock.name), 0);
+}
+
+// A rename with MOVEFILE_WRITE_THROUGH is flushed when it returns.
+void FlushFolder(const FileLock&) {}
+
+FileHandle OpenForWriting(const FileLock& lock) {
+  HANDLE file =
+      sys::CreateFileW(Long(lock.name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) Fail();
+  return reinterpret_cast<FileHandle>(file);
+}
+
+bool ReadFromStart(FileHandle file, std::string& contents) {
+  LARGE_INTEGER start = {};
+  return (sys::SetFilePointerEx(AsHandle(file), start) || Fail()) &&
+         ReadAll(AsHandle(file), contents);
+}
+
+bool WriteFromStart(FileHandle file, const std::string& bytes) {
+  return WriteAllAt(AsHandle(file), bytes);
+}
+
+bool FailAccessDenied() {
   t_lastError = ERROR_ACCESS_DENIED;
   return false;
 }
 
-bool CreateNewFile(const WideString& path, const std::string& bytes, const WideString& likePath) {
-  const WideString name = Long(path);
-  DWORD attributes = sys::GetFileAttributesW(Long(likePath).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
-  attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-  HANDLE file = sys::CreateFileW(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW,
-                                 attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
-  if (file == INVALID_HANDLE_VALUE) return Fail();
-  bool ok = WriteAll(file, bytes) && (sys::FlushFileBuffers(file) || Fail());
-  if (!sys::CloseHandle(file) && ok) ok = Fail();
-  if (!ok) RemoveKeepingError(name);
-  return ok;
-}
-
-bool RecreateFile(const WideString& path, const std::string& bytes) {
-  const WideString name = Long(path);
-  // A read-only file cannot be replaced; whatever stands there goes, with its marks.
-  if (sys::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
-    sys::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return WriteAndRename(path, bytes, FILE_ATTRIBUTE_NORMAL) == Outcome::Done;
-}
+void RestoreLastError(uint32_t error) { t_lastError = error; }
 
 }  // namespace os

@@ -31,25 +31,10 @@ const size_t kReadBufferBytes = 1024;
 
 bool IsNullOrEmpty(const WideChar* text) { return text == nullptr || *text == 0; }
 
-// A file handle of the preparation, closed on every way out.
-class PreparedFile {
- public:
-  explicit PreparedFile(const WideString& path) : m_file(os::OpenExclusive(path)) {}
-  ~PreparedFile() {
-    if (m_file != os::kInvalidFile) os::CloseFile(m_file);
-  }
-  PreparedFile(const PreparedFile&) = delete;
-  PreparedFile& operator=(const PreparedFile&) = delete;
-  os::FileHandle Get() const { return m_file; }
-
- private:
-  os::FileHandle m_file;
-};
-
-// The name of the nth copy kept of an unloadable file: "<path>.corrupt", then
-// "<path>.corrupt-2", "<path>.corrupt-3" and so on.
-WideString KeptCopyName(const WideString& path, unsigned n) {
-  WideString name = path + kCorruptSuffix;
+// What the name of the nth copy kept of an unloadable file adds to the file's name: ".corrupt",
+// then ".corrupt-2", ".corrupt-3" and so on.
+WideString KeptCopySuffix(unsigned n) {
+  WideString name = kCorruptSuffix;
   if (n == 1) return name;
   name += '-';
   for (char digit : std::to_string(n)) name += static_cast<WideChar>(digit);
@@ -255,25 +240,13 @@ bool CConfigFileServiceImpl::PrepareFile(const WideString& path, const char* con
     LOG(2, msg::kCreateFileFailed);
     return false;
   }
-  if (os::FileSize(path, fileSize) && fileSize > 0) return true;
-  os::ResetAttributes(path);
-  const PreparedFile file(path);
-  if (file.Get() == os::kInvalidFile) {
-    LOG(2, msg::kCreateFileFailed);
-    return false;
-  }
-  char head[9] = {};
-  uint32_t bytesRead = 0;
-  if (!os::ReadFromFile(file.Get(), head, sizeof head, bytesRead)) {
+  if (!os::LockedFileSize(lock.Lock(), fileSize)) {
     LOG(2, msg::kFirstReadFailed);
     return false;
   }
-  if (bytesRead != 0) return true;
-  // A count short of the whole would leave part of a moved document behind.
-  uint32_t bytesWritten = 0;
-  if (size > UINT32_MAX ||
-      !os::WriteToFile(file.Get(), contents, static_cast<uint32_t>(size), bytesWritten) ||
-      bytesWritten != size) {
+  if (fileSize > 0) return true;
+  // The file appears whole or not at all: a failure leaves no empty or partial file behind.
+  if (!os::ReplaceFileContents(lock.Lock(), std::string(contents, size), true)) {
     LOG(2, msg::kWriteFileFailed);
     return false;
   }
@@ -337,19 +310,19 @@ bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, bool bRepa
   if (!bRead && (!bRepair || !os::LastErrorIsNotFound())) return false;
   const CHeldFileLock lock(path, true);
   if (!lock.Held()) return false;
-  if (lock.Lock().ReadFile(path, bytes)) {
+  if (os::ReadLockedFile(lock.Lock(), bytes)) {
     const ParseResult result = ParseSettings(std::string(bytes), doc, fileBytes);
     if (result == ParseResult::Loaded) return true;
     if (!bRepair || result == ParseResult::OtherRoot) return false;
-    if (!KeepUnloadableFile(path, bytes)) return false;
+    if (!KeepUnloadableFile(lock.Lock(), path, bytes)) return false;
   } else if (!bRepair || !os::LastErrorIsNotFound()) {
     return false;
   }
-  if (!os::RecreateFile(path, std::string(kDefaultDocument, kDefaultDocumentSize))) {
+  if (!os::RecreateFile(lock.Lock(), std::string(kDefaultDocument, kDefaultDocumentSize))) {
     LOG(2, msg::kWriteFileFailed);
     return false;
   }
-  return os::ReadWholeFile(path, bytes) &&
+  return os::ReadLockedFile(lock.Lock(), bytes) &&
          ParseSettings(std::move(bytes), doc, fileBytes) == ParseResult::Loaded;
 }
 
@@ -357,13 +330,14 @@ bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, bool bRepa
 // its bytes, as read under the lock, are copied beside it, under the first kept-copy name that
 // is free, before the rebuild. Kept copies are never replaced. A file whose content cannot be
 // kept is not rebuilt.
-bool CConfigFileServiceImpl::KeepUnloadableFile(const WideString& path,
+bool CConfigFileServiceImpl::KeepUnloadableFile(const os::FileLock& lock, const WideString& path,
                                                 const std::string& contents) {
   if (contents.empty()) return true;
   WideString keptPath;
   for (unsigned n = 1;; ++n) {
-    keptPath = KeptCopyName(path, n);
-    if (os::CreateNewFile(keptPath, contents, path)) {
+    const WideString suffix = KeptCopySuffix(n);
+    keptPath = path + suffix;
+    if (os::KeepCopy(lock, suffix, contents)) {
       LOG(2, msg::UserFileKept(WideToMultiByte(keptPath.c_str(), kCodePageDefault)));
       return true;
     }
@@ -415,8 +389,8 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const CHeldFileLock& loc
   // Compared in pieces first: the whole text is read only when it changed.
   bool bUnchanged = false;
   std::string bytes;
-  if (!lock.Lock().FileEquals(StoredPath(type), DiskText(type), bUnchanged) ||
-      (!bUnchanged && !lock.Lock().ReadFile(StoredPath(type), bytes))) {
+  if (!os::LockedFileEquals(lock.Lock(), DiskText(type), bUnchanged) ||
+      (!bUnchanged && !os::ReadLockedFile(lock.Lock(), bytes))) {
     if (os::LastErrorIsNotFound()) return true;
     LOG(2, saveFailure);
     return false;
@@ -449,8 +423,7 @@ bool CConfigFileServiceImpl::ChangeDocument(int32_t type, bool makeWritable,
   if (!SyncWithFile(type, lock, saveFailure)) return false;
   CMarkupSTL doc = Document(type);
   const char* failure = change(doc);
-  if (failure == nullptr &&
-      !os::ReplaceFileContents(StoredPath(type), doc.GetDoc(), makeWritable)) {
+  if (failure == nullptr && !os::ReplaceFileContents(lock.Lock(), doc.GetDoc(), makeWritable)) {
     failure = saveFailure;
   }
   if (failure != nullptr) {

@@ -96,7 +96,8 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   bool PrepareFile(const WideString& path, const char* contents, size_t size, bool& bFilled);
   bool LoadSettingsFile(const WideString& path, bool bRepair, CMarkupSTL& doc,
                         std::string& fileBytes);
-  bool KeepUnloadableFile(const WideString& path, const std::string& contents);
+  bool KeepUnloadableFile(const os::FileLock& lock, const WideString& path,
+                          const std::string& contents);
   bool MoveSettingsFile(const WideString& path, int32_t type);
   bool SyncWithFile(int32_t type, const CHeldFileLock& lock, const char* saveFailure);
   static bool HasRoot(const CMarkupSTL& stored);

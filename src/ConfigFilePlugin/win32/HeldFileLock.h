@@ -17,7 +17,7 @@ class CHeldFileLock {
   CHeldFileLock(const CHeldFileLock&) = delete;
   CHeldFileLock& operator=(const CHeldFileLock&) = delete;
 
-  const os::SettingsFileLock& Lock() const { return *m_pLock; }
+  os::FileLock& Lock() const { return m_pLock->Get(); }
   bool Held() const { return m_pLock->Held(); }
   bool TimedOut() const { return m_pLock->TimedOut(); }
 
@@ -25,7 +25,7 @@ class CHeldFileLock {
   const WideString m_path;
   const CHeldFileLock* m_pOuter;  // the scope this one was opened in, on this thread
   std::optional<os::SettingsFileLock> m_own;
-  const os::SettingsFileLock* m_pLock;
+  os::SettingsFileLock* m_pLock;
 };
 
 #endif

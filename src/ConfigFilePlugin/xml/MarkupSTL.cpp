@@ -116,10 +116,8 @@ bool CMarkupSTL::Save(const char* szPath) const {
 
 bool CMarkupSTL::Save(const WideChar* szPath) const {
   if (szPath == nullptr) return false;
-  // The lock of a settings file that the service keeps, where there is one; a file of the host's
-  // own gets no lock file beside it, and a missing one has nothing to lock yet.
-  const os::SettingsFileLock lock(szPath, false);
-  if (!lock.Held() && (lock.TimedOut() || !os::LastErrorIsNotFound())) return false;
+  // Under the lock of a settings file that the service keeps, where there is one; a file of the
+  // host's own gets no lock file beside it.
   return os::ReplaceFileContents(szPath, GetDoc(), false);
 }
 

@@ -1,0 +1,138 @@
+// How a settings file is saved, the same on every platform: atomically through a temporary
+// file where that keeps everything the file had, in place where it cannot, and a missing file
+// made whole before it appears. The platform files provide the steps (SaveSteps.h).
+#include <string>
+
+#include "os/Os.h"
+#include "os/SaveSteps.h"
+
+namespace os {
+
+namespace {
+
+const WideChar kTemporarySuffix[] = {'.', 't', 'm', 'p', 0};
+
+// Removes the temporary file on a failure path, keeping the error that caused the failure.
+void RemoveTemporary(const FileLock& lock) {
+  const uint32_t error = LastError();
+  RemoveBeside(lock, kTemporarySuffix);
+  RestoreLastError(error);
+}
+
+// Opens "<file>.tmp". One that stands already was left by a process that ended during a save;
+// the settings-file lock makes the name ours, so it is removed and made again.
+StepResult CreateTemporary(const FileLock& lock, bool likeFile, FileHandle& file) {
+  StepResult result = CreateBeside(lock, kTemporarySuffix, likeFile, file);
+  if (result == StepResult::Failed && LastErrorIsAlreadyExists()) {
+    if (!RemoveBeside(lock, kTemporarySuffix)) return StepResult::Failed;
+    result = CreateBeside(lock, kTemporarySuffix, likeFile, file);
+  }
+  if (result == StepResult::NotAtomic && file != kInvalidFile) {
+    CloseFile(file);
+    file = kInvalidFile;
+  }
+  if (result != StepResult::Done) RemoveTemporary(lock);
+  return result;
+}
+
+// The bytes under the temporary name, then renamed over the file (or, for a missing file,
+// linked into place), then the folder flushed: the new contents are in place before it, and
+// its outcome does not change what the file holds.
+StepResult ReplaceAtomically(FileLock& lock, const std::string& bytes, bool exists, bool likeFile) {
+  FileHandle file = kInvalidFile;
+  const StepResult created = CreateTemporary(lock, likeFile, file);
+  if (created != StepResult::Done) return created;
+  if (!WriteNewFile(lock, file, bytes, likeFile)) {
+    CloseFile(file);
+    RemoveTemporary(lock);
+    return StepResult::Failed;
+  }
+  const StepResult moved = exists ? RenameOver(lock, kTemporarySuffix, file)
+                           : LinkIntoPlace(lock, kTemporarySuffix, file) ? StepResult::Done
+                                                                         : StepResult::Failed;
+  if (moved != StepResult::Done) {
+    RemoveTemporary(lock);
+    return moved;
+  }
+  FlushFolder(lock);
+  return StepResult::Done;
+}
+
+// Whether a save ended with the file saved; one that found no atomic form where there is no
+// other fails as for a file that may not be written.
+bool Saved(StepResult result) {
+  return result == StepResult::Done || (result == StepResult::NotAtomic && FailAccessDenied());
+}
+
+// Writes over the file itself; on failure the old bytes go back as far as they can.
+bool WriteInPlace(const FileLock& lock, const std::string& bytes) {
+  const FileHandle file = OpenForWriting(lock);
+  if (file == kInvalidFile) return false;
+  std::string old;
+  const bool ok = ReadFromStart(file, old) && WriteFromStart(file, bytes);
+  if (!ok && !old.empty()) {
+    const uint32_t error = LastError();
+    WriteFromStart(file, old);
+    RestoreLastError(error);
+  }
+  // The bytes are flushed: closing cannot change what the file holds.
+  CloseFile(file);
+  return ok;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(FileLock& lock, const std::string& contents, bool makeWritable) {
+  LockedFileFacts facts;
+  if (!ReadFacts(lock, facts)) return false;
+  if (!facts.exists) return Saved(ReplaceAtomically(lock, contents, false, false));
+  if (makeWritable && facts.readOnly) {
+    // Only the owner (or root) may do this; for anybody else the file stays read-only.
+    if (!MakeWritable(lock)) return FailAccessDenied();
+    if (!ReadFacts(lock, facts)) return false;
+  }
+  if (!facts.mayWrite) return FailAccessDenied();
+  if (facts.oneName) {
+    const StepResult result = ReplaceAtomically(lock, contents, true, true);
+    if (result != StepResult::NotAtomic) return result == StepResult::Done;
+  }
+  return WriteInPlace(lock, contents);
+}
+
+bool ReplaceFileContents(const WideString& path, const std::string& contents, bool makeWritable) {
+  SettingsFileLock lock(path, false);
+  return lock.Held() && ReplaceFileContents(lock.Get(), contents, makeWritable);
+}
+
+bool RecreateFile(FileLock& lock, const std::string& bytes) {
+  LockedFileFacts facts;
+  if (!ReadFacts(lock, facts)) return false;
+  if (facts.exists && !facts.mayWrite) return FailAccessDenied();
+  StepResult result = ReplaceAtomically(lock, bytes, facts.exists, facts.exists);
+  // The old file's owner cannot be kept: the new file is this process's, like one it creates.
+  if (result == StepResult::NotAtomic && facts.exists)
+    result = ReplaceAtomically(lock, bytes, true, false);
+  return Saved(result);
+}
+
+bool KeepCopy(const FileLock& lock, const WideString& suffix, const std::string& bytes) {
+  // Nothing is made beside a file that this process may not write.
+  LockedFileFacts facts;
+  if (!ReadFacts(lock, facts)) return false;
+  if (facts.exists && !facts.mayWrite) return FailAccessDenied();
+  FileHandle file = kInvalidFile;
+  // A copy whose metadata cannot be kept keeps only the owner's access.
+  if (CreateBeside(lock, suffix, true, file) == StepResult::Failed) return false;
+  if (!WriteNewFile(lock, file, bytes, true)) {
+    CloseFile(file);
+    const uint32_t error = LastError();
+    RemoveBeside(lock, suffix);
+    RestoreLastError(error);
+    return false;
+  }
+  CloseFile(file);
+  FlushFolder(lock);
+  return true;
+}
+
+}  // namespace os

@@ -1,0 +1,95 @@
+// Real races against a save, on Linux: another thread watches the settings folder with inotify
+// and, at the moment the save opens something there, swaps the folder for a link to a private
+// one, or the settings file for a link to a private file. Every write must still land in the
+// folder and file that the save resolved: the private ones stay as they were.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+#include "os/Os.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st = {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Waits for the first event in folder, then makes the swap once.
+class Swapper {
+ public:
+  template <typename Swap>
+  Swapper(const fs::path& folder, Swap swap) : m_inotify(inotify_init1(IN_CLOEXEC)) {
+    inotify_add_watch(m_inotify, folder.c_str(), IN_OPEN | IN_CREATE | IN_ACCESS);
+    m_thread = std::thread([this, swap] {
+      alignas(inotify_event) char buffer[4096];
+      if (read(m_inotify, buffer, sizeof buffer) > 0) swap();
+    });
+  }
+  ~Swapper() {
+    close(m_inotify);  // ends a read that saw nothing
+    m_thread.join();
+  }
+
+ private:
+  int m_inotify;
+  std::thread m_thread;
+};
+
+struct RaceCounts {
+  int runs = 0, saved = 0, astray = 0;
+};
+
+}  // namespace
+
+TEST(SaveRace, SwapAtTheMomentOfTheOpenCannotRedirectAWrite) {
+  TempFolder temp;
+  const fs::path settings = temp.path() / "settings";
+  const fs::path resolved = temp.path() / "resolved";
+  const fs::path privateFolder = temp.path() / "private";
+  fs::create_directory(privateFolder);
+  const fs::path secret = privateFolder / "UserSetting.xml";
+  const struct {
+    const char* name;
+    bool swapFolder;  // else the file
+  } kSwaps[] = {{"folder swapped for a link", true}, {"file swapped for a link", false}};
+  for (const auto& s : kSwaps) {
+    RaceCounts counts;
+    for (int run = 0; run < 200; ++run) {
+      fs::remove_all(settings);
+      fs::remove_all(resolved);
+      fs::create_directory(settings);
+      WriteBytes(settings / "UserSetting.xml", "old");
+      WriteBytes(secret, "secret");
+      fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+      {
+        const Swapper swapper(settings, [&] {
+          if (s.swapFolder) {
+            fs::rename(settings, resolved);
+            fs::create_directory_symlink(privateFolder, settings);
+          } else {
+            fs::rename(settings / "UserSetting.xml", settings / "swapped.xml");
+            fs::create_symlink(secret, settings / "UserSetting.xml");
+          }
+        });
+        counts.saved += os::ReplaceFileContents(ToWide(settings / "UserSetting.xml"), "new", false);
+      }
+      ++counts.runs;
+      const bool astray = ReadBytes(secret) != "secret" || ModeOf(secret) != 0600 ||
+                          Names(privateFolder) != std::vector<std::string>{"UserSetting.xml"};
+      counts.astray += astray;
+      EXPECT_FALSE(astray) << s.name << ", run " << run;
+    }
+    std::cout << s.name << ": " << counts.runs << " runs, " << counts.saved << " saved, "
+              << counts.astray << " writes astray\n";
+    EXPECT_EQ(counts.astray, 0);
+    EXPECT_GT(counts.saved, 0);
+  }
+}
