@@ -10,6 +10,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 // With a reader holding the file as the C runtime's fopen does, Windows saves in place.
 TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
   for (const bool reader : {false, true}) {

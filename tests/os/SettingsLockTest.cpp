@@ -11,6 +11,8 @@
 #include "os/PieceComparison.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 const os::FileLock kNoLock = {os::kInvalidFile, os::kInvalidFile};

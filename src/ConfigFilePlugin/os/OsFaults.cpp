@@ -5,7 +5,7 @@
 
 #include "os/Os.h"
 
-namespace os {
+namespace cfp::os {
 
 namespace {
 
@@ -35,4 +35,4 @@ bool TakeInjectedFault() {
   return true;
 }
 
-}  // namespace os
+}  // namespace cfp::os

@@ -3,7 +3,7 @@
 #ifndef CONFIGFILEPLUGIN_OSFAULTS_H
 #define CONFIGFILEPLUGIN_OSFAULTS_H
 
-namespace os {
+namespace cfp::os {
 
 // True when this call is the one to fail; the caller then fails it with an I/O error.
 bool TakeInjectedFault();
@@ -11,6 +11,6 @@ bool TakeInjectedFault();
 // resources.
 bool TakeInjectedMutexFault();
 
-}  // namespace os
+}  // namespace cfp::os
 
 #endif

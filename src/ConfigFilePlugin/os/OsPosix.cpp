@@ -21,7 +21,7 @@
 #include "os/Utf8.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
-namespace sys {
+namespace cfp::sys {
 namespace {
 
 bool Faulted() {
@@ -67,9 +67,9 @@ int Faccessat(int dirfd, const char* path, int mode, int flags) {
 char* Realpath(const char* path) { return Faulted() ? nullptr : realpath(path, nullptr); }
 
 }  // namespace
-}  // namespace sys
+}  // namespace cfp::sys
 
-namespace os {
+namespace cfp::os {
 
 const WideChar kPathSeparator = u'/';
 const FileHandle kInvalidFile = -1;
@@ -822,4 +822,4 @@ bool RecreateFile(const WideString& path, const std::string& bytes) {
   return WriteAndRename(name, bytes, nullptr) == Outcome::Done || FailWith(EACCES);
 }
 
-}  // namespace os
+}  // namespace cfp::os

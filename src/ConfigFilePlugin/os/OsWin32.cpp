@@ -11,7 +11,7 @@
 #include "os/PieceComparison.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
-namespace sys {
+namespace cfp::sys {
 namespace {
 
 bool Faulted() {
@@ -71,9 +71,9 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size) {
 }
 
 }  // namespace
-}  // namespace sys
+}  // namespace cfp::sys
 
-namespace os {
+namespace cfp::os {
 
 static_assert(sizeof(WideChar) == sizeof(WCHAR), "WideChar must be a UTF-16 unit");
 
@@ -674,4 +674,4 @@ bool RecreateFile(const WideString& path, const std::string& bytes) {
   return WriteAndRename(path, bytes, FILE_ATTRIBUTE_NORMAL) == Outcome::Done;
 }
 
-}  // namespace os
+}  // namespace cfp::os
