@@ -16,6 +16,8 @@
 #include "Tinyxml2Peer.h"
 #include "win32/SettingsFormat.h"
 
+using namespace cfp;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

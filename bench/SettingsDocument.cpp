@@ -5,6 +5,8 @@
 
 #include "win32/SettingsFormat.h"
 
+using namespace cfp;
+
 namespace {
 
 // A new file's text, with the modules going before the root's end tag.

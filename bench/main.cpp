@@ -19,6 +19,8 @@
 #include "ServiceSession.h"
 #include "win32/SettingsFormat.h"
 
+using namespace cfp;
+
 namespace {
 
 std::vector<std::unique_ptr<BenchDocument>> MakeDocuments(const std::string& folder) {

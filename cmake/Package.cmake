@@ -3,9 +3,11 @@
 #             link to libexec/cfghost/cfghost: the library prepares its settings files beside
 #             its executable, and they belong in a folder of cfghost's own, not in bin/)
 #   lib/      the plug-in module (Linux), the document class's library ConfigFilePluginMarkup,
-#             cmake/ConfigFilePlugin/ (the package), pkgconfig/ConfigFilePlugin.pc
+#             cmake/ConfigFilePlugin/ (the package, with the toolchain file on Windows),
+#             pkgconfig/ConfigFilePlugin.pc
 #   include/ConfigFilePlugin/  the interfaces and MarkupSTL.h
-#   share/doc/ConfigFilePlugin/  the README and the host's documentation
+#   share/doc/ConfigFilePlugin/  the README, with the host's documentation in docs/ as in the
+#             source tree, so that the README's links work where it is installed
 #   share/man/man1/cfghost.1, share/bash-completion/completions/cfghost  (Linux)
 include(CMakePackageConfigHelpers)
 
@@ -28,6 +30,15 @@ install(FILES
   DESTINATION ${CFP_INSTALL_INCLUDEDIR})
 if(WIN32)
   install(FILES ${CFP_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripping install (cmake --install --strip, and cpack for the zip) strips the runtime
+  # DLLs as it strips the targets: most of their size is debug information.
+  foreach(name IN LISTS CFP_RUNTIME_DLL_NAMES)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\"
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")
+      endif()")
+  endforeach()
 endif()
 if(TARGET cfghost AND CFP_BUILD_TOOLS)
   install(TARGETS cfghost DESTINATION ${CFGHOST_INSTALL_DIR})
@@ -42,20 +53,28 @@ if(TARGET cfghost AND CFP_BUILD_TOOLS)
       DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME cfghost)
   endif()
 endif()
-install(FILES README.md docs/hosting.md docs/settings-files.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/hosting.md docs/settings-files.md docs/bench.png
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 install(EXPORT ConfigFilePluginTargets
   NAMESPACE ConfigFilePlugin::
   DESTINATION ${CFP_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/ConfigFilePluginConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ConfigFilePluginConfig.cmake
-  INSTALL_DESTINATION ${CFP_INSTALL_CMAKEDIR})
+  INSTALL_DESTINATION ${CFP_INSTALL_CMAKEDIR}
+  PATH_VARS CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/ConfigFilePluginConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES
   ${PROJECT_BINARY_DIR}/ConfigFilePluginConfig.cmake
   ${PROJECT_BINARY_DIR}/ConfigFilePluginConfigVersion.cmake
+  cmake/ConfigFilePluginRuntime.cmake
   DESTINATION ${CFP_INSTALL_CMAKEDIR})
+if(WIN32)
+  # Hosts build with the same toolchain as the plug-in (see docs/hosting.md).
+  install(FILES cmake/mingw-w64-i686.cmake DESTINATION ${CFP_INSTALL_CMAKEDIR})
+endif()
 
 # pkg-config gives the document class's library and the include folder; the variable "plugin"
 # is the file a host loads. Paths are relative to the .pc file, so the tree may be moved or
@@ -81,5 +100,7 @@ if(WIN32)
   set(CPACK_PACKAGE_VENDOR ConfigFilePlugin)
   set(CFP_PACKAGE_NAME ConfigFilePlugin-${PROJECT_VERSION}-win32)
   set(CPACK_PACKAGE_FILE_NAME ${CFP_PACKAGE_NAME})
+  # The zip's DLLs and programs without their debug information.
+  set(CPACK_STRIP_FILES TRUE)
   include(CPack)
 endif()

@@ -22,6 +22,8 @@
 #include "os/Os.h"
 #include "xml/MarkupSTL.h"
 
+using namespace cfp;
+
 namespace {
 
 constexpr int kMaxOperations = 48;

@@ -4,6 +4,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 class OsFile : public ::testing::Test {

@@ -5,6 +5,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 // Bytes that are no UTF-8, é, and a surrogate encoded as UTF-8 (which UTF-8 does not allow).

@@ -9,6 +9,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 size_t FilesIn(const fs::path& folder) {

@@ -10,6 +10,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 // Each fault in turn: EIO, an interrupted call (tried again), a lock in use, a busy file (a
 // mounted one: saved in place), a stale handle, a full disk, a sharing violation (Windows: the
 // rename tried again). With a reader holding the file as the C runtime's fopen does, Windows

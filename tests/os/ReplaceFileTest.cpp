@@ -6,6 +6,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 class ReplaceFile : public ::testing::Test {

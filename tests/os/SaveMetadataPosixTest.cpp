@@ -12,6 +12,8 @@
 #include "support/ProgramRun.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 class SaveMetadata : public ::testing::Test {

@@ -14,6 +14,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 mode_t ModeOf(const fs::path& path) {

@@ -11,6 +11,8 @@
 #include "os/PieceComparison.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 // The parameter: whether the holders may make the lock file. Without it none is made, and the

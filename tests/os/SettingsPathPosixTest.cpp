@@ -11,6 +11,8 @@
 #include "os/Os.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 const uid_t kOther = 65534;  // the second user of these tests: nobody

@@ -13,6 +13,8 @@
 #include "support/ProgramRun.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 const char kMark[] = "/cfp-syscall-mark/";

@@ -10,6 +10,8 @@
 #include "Utf8Cases.h"
 #include "os/Os.h"
 
+using namespace cfp;
+
 namespace {
 
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }

@@ -5,6 +5,8 @@
 #include "Utf8Cases.h"
 #include "os/Os.h"
 
+using namespace cfp;
+
 namespace {
 
 // A buffer of capacity units followed by guards that no conversion may touch.

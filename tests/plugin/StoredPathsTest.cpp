@@ -10,6 +10,8 @@
 #include "support/ServiceFixture.h"
 #include "support/TestFiles.h"
 
+using namespace cfp;
+
 namespace {
 
 // What the copy reads beside itself: the library to load, and the folder it expects.

@@ -1,4 +1,4 @@
-// The service lock: status codes, re-entry by its owner, and release on every way out.
+// CMutexLock: status codes, re-entry by its owner, and release on every way out.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,8 @@
 
 #include "support/Deadline.h"
 #include "win32/MutexLock.h"
+
+using namespace cfp;
 
 namespace {
 

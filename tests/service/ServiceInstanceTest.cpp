@@ -8,6 +8,8 @@
 
 #include "win32/ConfigFileServiceImpl.h"
 
+using namespace cfp;
+
 // Each construction prepares and loads two files, so that threads that all found the slot
 // empty would each make a service of their own.
 TEST(ServiceInstance, ThreadsAskingAtOnceGetOneService) {

@@ -1,4 +1,4 @@
-// The service lock: readers at once and beside a change, changes one at a time, readers kept out
+// CServiceLock: readers at once and beside a change, changes one at a time, readers kept out
 // only while a change publishes, the writer's own reads and writes again on its thread, and a
 // writer that ended while holding it.
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 
 #include "support/Deadline.h"
 #include "win32/ServiceLock.h"
+
+using namespace cfp;
 
 namespace {
 

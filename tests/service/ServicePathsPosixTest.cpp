@@ -5,6 +5,8 @@
 #include "os/Os.h"
 #include "support/ServiceFixture.h"
 
+using namespace cfp;
+
 using ServicePathsPosix = ServiceFixture;
 
 TEST_F(ServicePathsPosix, SettingsFileInAFolderNamedByBytesThatAreNotUtf8) {

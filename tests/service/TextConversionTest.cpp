@@ -3,6 +3,8 @@
 
 #include "win32/TextConversion.h"
 
+using namespace cfp;
+
 namespace {
 
 const char kMixedUtf8[] =

@@ -10,6 +10,8 @@
 #include "HostPlatform.h"
 #include "os/Os.h"
 
+using namespace cfp;
+
 fs::path ExecutableFolder() {
   const fs::path executable = host::ExecutableFile();
   if (executable.empty()) throw std::runtime_error("executable path unknown");

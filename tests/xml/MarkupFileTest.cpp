@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "MarkupTestSupport.h"
 #include "support/TestFiles.h"
@@ -67,6 +68,25 @@ TEST_F(MarkupFile, SaveWritesWholeTextByteForByte) {
   EXPECT_EQ(ReadBytes(Native(path)), SettingsFile("<Net/>\r\n"));
   // A file of the host's own gets no lock file, and no temporary file stays.
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+}
+
+// A host's own document, saved where no file was yet and over one of its own: the folder then
+// holds that file alone, with the document's bytes.
+TEST_F(MarkupFile, SaveOfHostsOwnDocumentLeavesNothingBesideIt) {
+  struct Case {
+    const char* name;
+    bool existing;
+  };
+  const Case cases[] = {{"new.xml", false}, {"existing.xml", true}, {"Stamm Daten.cfg", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    const fs::path path = folder.path() / c.name;
+    if (c.existing) WriteBytes(path, "<old/>");
+    ASSERT_TRUE(Parsed(kDefaultFileBytes).Save(ToWide(path).c_str()));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{c.name});
+    EXPECT_EQ(ReadBytes(path), kDefaultFileBytes);
+  }
 }
 
 TEST_F(MarkupFile, SaveAndLoadThroughWidePathOutsideAscii) {

@@ -7,6 +7,8 @@
 #include "xml/MarkupDocument.h"
 #include "xml/MarkupSTL.h"
 
+using namespace cfp;
+
 namespace {
 
 // A settings file of the given number of modules of 16 items, with values of 16 to 40 bytes.

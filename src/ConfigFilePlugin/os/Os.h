@@ -11,7 +11,7 @@
 
 #include "WideChar.h"
 
-namespace os {
+namespace cfp::os {
 
 // The folder separator of the platform's paths.
 extern const WideChar kPathSeparator;
@@ -197,6 +197,6 @@ bool FaultWasInjected();
 // Makes the next CreateMutexObject fail once, as when the system has no handles left.
 void InjectMutexFault();
 
-}  // namespace os
+}  // namespace cfp::os
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "os/Os.h"
 
-namespace os {
+namespace cfp::os {
 
 namespace {
 
@@ -38,4 +38,4 @@ bool TakeInjectedFault(Fault& fault) {
   return true;
 }
 
-}  // namespace os
+}  // namespace cfp::os

@@ -5,7 +5,7 @@
 
 #include "os/Os.h"
 
-namespace os {
+namespace cfp::os {
 
 // True when this call is the one to fail, with the fault to fail it with; the caller then fails
 // it with the platform's error code for that fault.
@@ -14,6 +14,6 @@ bool TakeInjectedFault(Fault& fault);
 // resources.
 bool TakeInjectedMutexFault();
 
-}  // namespace os
+}  // namespace cfp::os
 
 #endif

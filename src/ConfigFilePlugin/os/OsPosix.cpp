@@ -24,7 +24,7 @@
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
 // A call interrupted by a signal is made again, here for all of them.
-namespace sys {
+namespace cfp::sys {
 namespace {
 
 int ErrorOf(os::Fault fault) {
@@ -130,9 +130,9 @@ int Faccessat(int folder, const char* name, int mode, int flags) {
 }
 
 }  // namespace
-}  // namespace sys
+}  // namespace cfp::sys
 
-namespace os {
+namespace cfp::os {
 
 const WideChar kPathSeparator = u'/';
 const FileHandle kInvalidFile = -1;
@@ -1060,4 +1060,4 @@ bool FailAccessDenied() { return FailWith(EACCES); }
 
 void RestoreLastError(uint32_t error) { t_lastError = error; }
 
-}  // namespace os
+}  // namespace cfp::os

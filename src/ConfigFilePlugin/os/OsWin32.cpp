@@ -12,7 +12,7 @@
 #include "os/SaveSteps.h"
 
 // The system calls of the file functions, each of which a test can make fail (os::InjectFault).
-namespace sys {
+namespace cfp::sys {
 namespace {
 
 DWORD ErrorOf(os::Fault fault) {
@@ -92,9 +92,9 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size) {
 }
 
 }  // namespace
-}  // namespace sys
+}  // namespace cfp::sys
 
-namespace os {
+namespace cfp::os {
 
 static_assert(sizeof(WideChar) == sizeof(WCHAR), "WideChar must be a UTF-16 unit");
 
@@ -688,4 +688,4 @@ bool FailAccessDenied() {
 
 void RestoreLastError(uint32_t error) { t_lastError = error; }
 
-}  // namespace os
+}  // namespace cfp::os

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace os {
+namespace cfp::os {
 
 // What is read at a time: a piece of kComparedPieceBytes, or the whole of a smaller text and
 // one byte more, so that a longer file shows at once.
@@ -37,6 +37,6 @@ bool ReadsEqual(const std::string& text, Read read, bool& equal) {
   }
 }
 
-}  // namespace os
+}  // namespace cfp::os
 
 #endif

@@ -6,7 +6,7 @@
 #include "os/Os.h"
 #include "os/SaveSteps.h"
 
-namespace os {
+namespace cfp::os {
 
 namespace {
 
@@ -135,4 +135,4 @@ bool KeepCopy(const FileLock& lock, const WideString& suffix, const std::string&
   return true;
 }
 
-}  // namespace os
+}  // namespace cfp::os

@@ -9,7 +9,7 @@
 
 #include "os/Os.h"
 
-namespace os {
+namespace cfp::os {
 
 enum class StepResult {
   Done,
@@ -66,6 +66,6 @@ bool FailAccessDenied();
 // Puts back an error that LastError() returned, after a call on a failure path.
 void RestoreLastError(uint32_t error);
 
-}  // namespace os
+}  // namespace cfp::os
 
 #endif

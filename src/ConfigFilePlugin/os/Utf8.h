@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace os {
+namespace cfp::os {
 
 // The two halves of a UTF-16 surrogate pair.
 inline bool IsLeadSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -58,6 +58,6 @@ inline size_t EncodeUtf8(char32_t point, char* out) {
   return length;
 }
 
-}  // namespace os
+}  // namespace cfp::os
 
 #endif

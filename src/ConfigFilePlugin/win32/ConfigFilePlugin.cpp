@@ -8,6 +8,8 @@
 #include "IConfigFileService.h"
 #include "win32/ConfigFileServiceImpl.h"
 
+namespace cfp {
+
 namespace {
 
 const char kPluginGuid[] = "188F177A-8389-4e4f-A99B-C3FFF2CBB620";
@@ -27,15 +29,19 @@ std::mutex& LifetimeMutex() {
 
 }  // namespace
 
+}  // namespace cfp
+
 extern "C" CFP_API IBasePlugin* CreatePlugin() {
   try {
-    const std::lock_guard<std::mutex> guard(LifetimeMutex());
-    if (g_pPlugin == nullptr) g_pPlugin = new (std::nothrow) CConfigFilePlugin;
-    return g_pPlugin;
+    const std::lock_guard<std::mutex> guard(cfp::LifetimeMutex());
+    if (cfp::g_pPlugin == nullptr) cfp::g_pPlugin = new (std::nothrow) cfp::CConfigFilePlugin;
+    return cfp::g_pPlugin;
   } catch (...) {
     return nullptr;
   }
 }
+
+namespace cfp {
 
 CConfigFilePlugin::CConfigFilePlugin() : m_pHost(nullptr), m_pService(nullptr) {}
 
@@ -94,3 +100,5 @@ const char* CConfigFilePlugin::GetPluginName() { return kPluginName; }
 bool CConfigFilePlugin::IsPluginValid() { return true; }
 
 void CConfigFilePlugin::OnDestroy() {}
+
+}  // namespace cfp

@@ -7,6 +7,8 @@
 #include "IBasePlugin.h"
 #include "IDestroyEvent.h"
 
+namespace cfp {
+
 class CConfigFileServiceImpl;
 
 // One per process, made by CreatePlugin and destroyed by Release, which destroys the service
@@ -34,5 +36,7 @@ class CConfigFilePlugin final : public IBasePlugin, public IDestroyEvent {
   std::atomic<IPluginHost*> m_pHost;  // SetHost and GetInterface may come from two threads
   CConfigFileServiceImpl* m_pService;
 };
+
+}  // namespace cfp
 
 #endif

@@ -17,6 +17,8 @@
 #include "win32/Utf16Document.h"
 #include "xml/XmlText.h"
 
+namespace cfp {
+
 #define LOG(level, message) WriteLog(level, __LINE__, message)
 
 namespace {
@@ -608,3 +610,5 @@ std::string CConfigFileServiceImpl::GetConfigFilePath(int32_t type) {
     return std::string();
   }
 }
+
+}  // namespace cfp

@@ -14,6 +14,8 @@
 
 class IPluginHost;
 
+namespace cfp {
+
 // One per process, created by the plug-in's first GetInterface and destroyed with the plug-in.
 // Every operation takes the service lock: changes take turns, and reads never wait for one in
 // progress, since a change builds its document aside and puts it in place only once it is in
@@ -130,5 +132,7 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   bool m_bConstructing;
   std::vector<HeldMessage> m_heldMessages;
 };
+
+}  // namespace cfp
 
 #endif

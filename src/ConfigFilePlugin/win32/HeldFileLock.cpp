@@ -1,6 +1,8 @@
 // The settings-file locks that this thread holds, innermost first.
 #include "win32/HeldFileLock.h"
 
+namespace cfp {
+
 namespace {
 
 thread_local const CHeldFileLock* t_pInnermost = nullptr;
@@ -20,3 +22,5 @@ CHeldFileLock::CHeldFileLock(const WideString& path, bool makeLockFile)
 }
 
 CHeldFileLock::~CHeldFileLock() { t_pInnermost = m_pOuter; }
+
+}  // namespace cfp

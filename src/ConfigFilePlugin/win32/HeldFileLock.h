@@ -7,6 +7,8 @@
 #include "WideChar.h"
 #include "os/Os.h"
 
+namespace cfp {
+
 // The lock between processes of the settings file at a path, for a scope. A call made on the
 // same thread from inside that scope (a log service that calls back into the service while a
 // change holds the lock) uses the lock already held instead of waiting for itself.
@@ -27,5 +29,7 @@ class CHeldFileLock {
   std::optional<os::SettingsFileLock> m_own;
   os::SettingsFileLock* m_pLock;
 };
+
+}  // namespace cfp
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "os/Os.h"
 
+namespace cfp {
+
 namespace {
 WideString g_strModuleDirectory;
 }
@@ -20,3 +22,5 @@ WideString GetModuleDirectory() {
     return WideString();
   }
 }
+
+}  // namespace cfp

@@ -1,5 +1,7 @@
-// The service lock and its scope guard.
+// CMutexLock and CAutoLock over the OS layer's recursive mutex.
 #include "win32/MutexLock.h"
+
+namespace cfp {
 
 CMutexLock::CMutexLock() : m_hMutex(nullptr), m_bCreated(false) {}
 
@@ -40,3 +42,5 @@ CAutoLock::~CAutoLock() {
     m_pLock = nullptr;
   }
 }
+
+}  // namespace cfp

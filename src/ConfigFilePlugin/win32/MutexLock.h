@@ -1,10 +1,12 @@
-// The service lock: an unnamed recursive system mutex, and its scope guard.
+// CMutexLock: an unnamed recursive system mutex, and its scope guard CAutoLock.
 #ifndef CONFIGFILEPLUGIN_MUTEXLOCK_H
 #define CONFIGFILEPLUGIN_MUTEXLOCK_H
 
 #include <cstdint>
 
 #include "os/Os.h"
+
+namespace cfp {
 
 // Status codes of CMutexLock.
 enum : int32_t {
@@ -45,5 +47,7 @@ class CAutoLock {
   CMutexLock* m_pLock;
   bool m_bLocked;
 };
+
+}  // namespace cfp
 
 #endif

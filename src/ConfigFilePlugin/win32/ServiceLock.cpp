@@ -1,7 +1,9 @@
-// The service lock: counted readers, changes on the recursive system mutex.
+// CServiceLock: counted readers, changes on the recursive system mutex (CMutexLock).
 #include "win32/ServiceLock.h"
 
 #include <thread>
+
+namespace cfp {
 
 namespace {
 
@@ -82,3 +84,5 @@ CServiceLockGuard::~CServiceLockGuard() {
     m_lock.Unlock();
   }
 }
+
+}  // namespace cfp

@@ -1,4 +1,5 @@
-// The service lock: readers that never wait for a change in progress, and changes one at a time.
+// CServiceLock, the service lock: readers that never wait for a change in progress, and changes
+// one at a time.
 #ifndef CONFIGFILEPLUGIN_SERVICELOCK_H
 #define CONFIGFILEPLUGIN_SERVICELOCK_H
 
@@ -7,6 +8,8 @@
 #include <cstdint>
 
 #include "win32/MutexLock.h"
+
+namespace cfp {
 
 // Changes take the recursive system mutex (CMutexLock) for their whole run, file work included,
 // so that they take turns and a change may read and change again from inside itself, as a log
@@ -82,5 +85,7 @@ class CPublishGuard {
  private:
   CServiceLock& m_lock;
 };
+
+}  // namespace cfp
 
 #endif

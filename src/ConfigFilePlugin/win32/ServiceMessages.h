@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace msg {
+namespace cfp::msg {
 
 // Level 2: failures.
 const char kBadName[] = "NULL == strModuleName || NULL == strItemName!";
@@ -59,6 +59,6 @@ const char kUserInited[] = "User file has been inited!";
 const char kSysReloaded[] = "System file changed on disk, reloaded!";
 const char kUserReloaded[] = "User file changed on disk, reloaded!";
 
-}  // namespace msg
+}  // namespace cfp::msg
 
 #endif

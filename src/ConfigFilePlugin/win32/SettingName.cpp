@@ -7,6 +7,8 @@
 #include "win32/UnpairedSurrogate.h"
 #include "xml/XmlName.h"
 
+namespace cfp {
+
 bool SettingName::Assign(const WideChar* name) {
   const size_t units = name == nullptr ? 0 : std::char_traits<WideChar>::length(name);
   size_t size = 0;
@@ -16,3 +18,5 @@ bool SettingName::Assign(const WideChar* name) {
   m_text[m_size] = '\0';
   return m_size != 0;
 }
+
+}  // namespace cfp

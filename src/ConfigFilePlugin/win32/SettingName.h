@@ -7,6 +7,8 @@
 #include "WideChar.h"
 #include "win32/SettingsFormat.h"
 
+namespace cfp {
+
 // The UTF-8 form of a name from the interface, zero-terminated, held without allocating.
 class SettingName {
  public:
@@ -24,5 +26,7 @@ class SettingName {
   char m_text[kMaxNameBytes + 1];
   size_t m_size;
 };
+
+}  // namespace cfp
 
 #endif

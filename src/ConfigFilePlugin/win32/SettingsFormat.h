@@ -8,6 +8,8 @@
 
 #include "WideChar.h"
 
+namespace cfp {
+
 enum : int32_t { kSysDocument = 0, kUserDocument = 1 };
 
 const WideChar kSysFileName[] = CFP_WIDE("SysSetting.xml");
@@ -31,5 +33,7 @@ static_assert(kDefaultDocumentSize == 64, "the default document is 64 bytes");
 const size_t kMaxNameBytes = 260;
 const size_t kMaxValueUnits = 260;
 const size_t kMaxPathChars = 260;
+
+}  // namespace cfp
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "os/Os.h"
 
+namespace cfp {
+
 WideString MultiByteToWide(const char* text, uint32_t codePage) {
   WideString result;
   if (text == nullptr || !os::MultiByteToUtf16(text, codePage, result)) return WideString();
@@ -14,3 +16,5 @@ std::string WideToMultiByte(const WideChar* text, uint32_t codePage) {
   if (text == nullptr || !os::Utf16ToMultiByte(text, codePage, result)) return std::string();
   return result;
 }
+
+}  // namespace cfp

@@ -7,6 +7,8 @@
 
 #include "WideChar.h"
 
+namespace cfp {
+
 // Code pages the service uses.
 enum : uint32_t {
   kCodePageDefault = 0,   // the system's multibyte code page, for file paths
@@ -20,5 +22,7 @@ enum : uint32_t {
 // that convert catch it as the failure it is.
 WideString MultiByteToWide(const char* text, uint32_t codePage);
 std::string WideToMultiByte(const WideChar* text, uint32_t codePage);
+
+}  // namespace cfp
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "os/Utf8.h"
 
+namespace cfp {
+
 using os::IsLeadSurrogate;
 using os::IsTrailSurrogate;
 
@@ -16,3 +18,5 @@ bool HasUnpairedSurrogate(const WideChar* text, size_t size) {
   }
   return false;
 }
+
+}  // namespace cfp

@@ -5,6 +5,8 @@
 
 #include "os/Utf8.h"
 
+namespace cfp {
+
 namespace {
 
 const char kXmlDeclarationStart[] = "<?xml";
@@ -80,3 +82,5 @@ bool Utf16DocumentToUtf8(const std::string& bytes, std::string& text) {
   }
   return true;
 }
+
+}  // namespace cfp

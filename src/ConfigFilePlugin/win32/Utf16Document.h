@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace cfp {
+
 // True when bytes begin with a UTF-16 byte order mark (FF FE: little endian; FE FF: big
 // endian). text then receives the same document in UTF-8: the mark becomes the UTF-8 byte
 // order mark, and the name in an encoding declaration of the XML declaration becomes "UTF-8",
@@ -12,5 +14,7 @@
 // bytes are no well-formed UTF-16 (an odd count, an unpaired surrogate). False, text left as it
 // was, for every other file.
 bool Utf16DocumentToUtf8(const std::string& bytes, std::string& text);
+
+}  // namespace cfp
 
 #endif

@@ -9,7 +9,7 @@
 #include "xml/MarkupParser.h"
 #include "xml/XmlName.h"
 
-namespace xml {
+namespace cfp::xml {
 namespace {
 
 // The elements of a subtree that SubtreeEnd steps through before it searches.
@@ -213,4 +213,4 @@ void MarkupDocument::Remove(uint32_t element, Journal* journal) {
   names.Removed(*this, first, last, parent, name);
 }
 
-}  // namespace xml
+}  // namespace cfp::xml

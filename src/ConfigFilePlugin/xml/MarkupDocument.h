@@ -14,7 +14,7 @@
 #include "xml/NameIndex.h"
 #include "xml/XmlName.h"
 
-namespace xml {
+namespace cfp::xml {
 
 // Index value that selects no element.
 constexpr uint32_t kNoElement = 0xFFFFFFFFu;
@@ -131,6 +131,6 @@ inline bool IsShared(const MarkupDocument* doc) {
   return doc->holders.load(std::memory_order_acquire) != 1;
 }
 
-}  // namespace xml
+}  // namespace cfp::xml
 
 #endif

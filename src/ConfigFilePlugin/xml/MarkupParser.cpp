@@ -9,7 +9,7 @@
 #include "xml/NameIndex.h"
 #include "xml/XmlName.h"
 
-namespace xml {
+namespace cfp::xml {
 namespace {
 
 bool StartsWith(const char* p, const char* end, const char* prefix) {
@@ -324,4 +324,4 @@ bool ParseElements(const std::string& text, std::vector<Element>& elements,
   return Parser(text, elements, crowded).Run(error);
 }
 
-}  // namespace xml
+}  // namespace cfp::xml

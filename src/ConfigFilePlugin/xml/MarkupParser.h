@@ -7,7 +7,7 @@
 
 #include "xml/MarkupDocument.h"
 
-namespace xml {
+namespace cfp::xml {
 
 // Indexes the elements of text: everything before the first "<" is skipped, then the XML
 // declaration, processing instructions, comments and a document type declaration before the
@@ -19,6 +19,6 @@ namespace xml {
 bool ParseElements(const std::string& text, std::vector<Element>& elements,
                    std::vector<uint32_t>& crowded, std::string& error);
 
-}  // namespace xml
+}  // namespace cfp::xml
 
 #endif

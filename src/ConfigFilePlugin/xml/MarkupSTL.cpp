@@ -11,10 +11,13 @@
 #include "xml/XmlName.h"
 #include "xml/XmlText.h"
 
+// CMarkupSTL stays in the global namespace; its parts are the library's own.
+namespace os = cfp::os;
+namespace xml = cfp::xml;
 using xml::kNoElement;
 using xml::MarkupDocument;
 
-namespace xml {
+namespace cfp::xml {
 
 // What KeepUndo keeps: the position, and either the shared document that the first edit
 // copied or the replacements of the edits since.
@@ -29,7 +32,7 @@ struct UndoLog {
   Journal journal;
 };
 
-}  // namespace xml
+}  // namespace cfp::xml
 
 namespace {
 

@@ -41,10 +41,10 @@
 
 #include "WideChar.h"
 
-namespace xml {
+namespace cfp::xml {
 struct MarkupDocument;
 struct UndoLog;
-}  // namespace xml
+}  // namespace cfp::xml
 
 class CMarkupSTL {
  public:
@@ -158,18 +158,19 @@ class CMarkupSTL {
 
  private:
   // The text and index to edit, taken for this object alone first when they are shared.
-  xml::MarkupDocument& Writable();
+  cfp::xml::MarkupDocument& Writable();
   // Makes the document empty, with the given error text; returns false.
   bool Fail(const char* szError);
   bool Parse(std::string&& text);
   bool FindAmong(uint32_t parent, uint32_t after, const char* szName, uint32_t& found) const;
 
-  xml::MarkupDocument* m_pDoc;  // shared with copies until one edits; null for an empty document
+  // Shared with copies until one edits; null for an empty document.
+  cfp::xml::MarkupDocument* m_pDoc;
   uint32_t m_iPosParent;
   uint32_t m_iPos;
   uint32_t m_iPosChild;
   std::string m_strError;
-  xml::UndoLog* m_pUndo;  // null unless keeping
+  cfp::xml::UndoLog* m_pUndo;  // null unless keeping
 };
 
 #endif

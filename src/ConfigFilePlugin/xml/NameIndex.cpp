@@ -10,7 +10,7 @@
 
 #include "xml/MarkupDocument.h"
 
-namespace xml {
+namespace cfp::xml {
 namespace {
 
 // FNV-1a over the parent's name, a "<" (which no name holds) and the child's name, with a final
@@ -212,4 +212,4 @@ size_t NameIndex::CapacityBytes() const {
   return m_parents.capacity() * sizeof(uint32_t) + m_slots.capacity() * sizeof(Entry);
 }
 
-}  // namespace xml
+}  // namespace cfp::xml

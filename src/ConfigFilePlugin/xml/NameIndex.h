@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xml {
+namespace cfp::xml {
 
 struct MarkupDocument;
 
@@ -71,6 +71,6 @@ class NameIndex {
   size_t m_count = 0;  // the slots in use
 };
 
-}  // namespace xml
+}  // namespace cfp::xml
 
 #endif

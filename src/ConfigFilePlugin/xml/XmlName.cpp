@@ -6,7 +6,7 @@
 
 #include "os/Utf8.h"
 
-namespace xml {
+namespace cfp::xml {
 namespace {
 
 enum : uint8_t { kOther = 0, kNameChar = 1, kNameStart = 3, kMultiByte = 4 };
@@ -67,4 +67,4 @@ bool IsName(const char* text) {
   return length != 0 && ScanName(text, text + length) == length;
 }
 
-}  // namespace xml
+}  // namespace cfp::xml

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace xml {
+namespace cfp::xml {
 
 // XML white space: space, tab, CR and LF.
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -22,6 +22,6 @@ bool IsName(const char* text);
 // one of them is the whole name.
 inline bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
 
-}  // namespace xml
+}  // namespace cfp::xml
 
 #endif

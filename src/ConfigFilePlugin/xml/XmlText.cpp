@@ -9,7 +9,7 @@
 #include "os/Utf8.h"
 #include "xml/XmlName.h"
 
-namespace xml {
+namespace cfp::xml {
 namespace {
 
 const char kCdataOpen[] = "<![CDATA[";
@@ -156,4 +156,4 @@ bool IsXmlText(const std::string& text) {
   return true;
 }
 
-}  // namespace xml
+}  // namespace cfp::xml

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace xml {
+namespace cfp::xml {
 
 // The value with "<", "&" and ">" written as "&lt;", "&amp;" and "&gt;"; every other byte
 // unchanged. Null reads as empty.
@@ -27,6 +27,6 @@ std::string ReadText(const char* content, size_t size);
 // min(length, bufferSize) bytes, without a terminator and without allocating.
 size_t ReadTextInto(const char* content, size_t size, char* buffer, size_t bufferSize);
 
-}  // namespace xml
+}  // namespace cfp::xml
 
 #endif
