@@ -14,8 +14,9 @@ using namespace cfp;
 
 // Each fault in turn: EIO, an interrupted call (tried again), a lock in use, a busy file (a
 // mounted one: saved in place), a stale handle, a full disk, a sharing violation (Windows: the
-// rename tried again). With a reader holding the file as the C runtime's fopen does, Windows
-// saves in place.
+// rename tried again). Each alone, with a reader holding the file as the C runtime's fopen does
+// (Windows then saves in place), and beside the temporary file of a save that crashed, which the
+// save removes.
 TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
   const bool posix = os::kPathSeparator == u'/';
   const struct {
@@ -32,7 +33,8 @@ TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
       {"sharing violation", os::Fault::Sharing, false},
   };
   for (const auto& f : kFaults) {
-    for (const bool reader : {false, true}) {
+    for (const char* beside : {"alone", "with a reader", "beside a stale temporary file"}) {
+      const bool reader = beside[0] == 'w', stale = beside[0] == 'b';
       TempFolder temp;
       const fs::path target = temp.path() / "settings.xml";
       const std::string before(3000, 'o'), after = "new contents";
@@ -48,6 +50,7 @@ TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
       for (;; ++n) {
         const std::string where = std::string(f.name) + ", call " + std::to_string(n);
         WriteBytes(target, before);
+        if (stale) WriteBytes(temp.path() / "settings.xml.tmp", "left by a crash");
         std::FILE* held = reader ? std::fopen(target.string().c_str(), "rb") : nullptr;
         os::InjectFault(n, f.fault);
         const bool saved = os::ReplaceFileContents(ToWide(target), after, true);
@@ -71,7 +74,7 @@ TEST(ReplaceFileSweep, EveryFailingCallLeavesTheOldOrTheNewFileAndNothingElse) {
         }
         savedDespite += saved;
       }
-      std::cout << f.name << (reader ? ", with a reader: " : ", alone: ") << n - 1
+      std::cout << f.name << ", " << beside << ": " << n - 1
                 << " calls swept, " << savedDespite << " saved despite the fault\n";
       EXPECT_GT(n, 5u);
     }
