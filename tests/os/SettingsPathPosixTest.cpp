@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "os/Os.h"
+#include "support/ProgramRun.h"
 #include "support/TestFiles.h"
 
 using namespace cfp;
@@ -144,4 +145,24 @@ TEST_F(SettingsPath, OnlyRegularFilesOfAtMostTheCapAreUsed) {
   std::string read;
   EXPECT_TRUE(os::ReadWholeFile(ToWide(big), read));
   EXPECT_EQ(read.size(), 1000u);
+}
+
+// The same files as a user that is not root, for whom the system resolves the folders in one
+// call: the cases of this program that need no root, run again as nobody, pass.
+TEST(SettingsPathAsUser, FileCasesPassForAProcessThatIsNotRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "this process is not root: its own run is the user's";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  TempFolder temp;
+  chown(temp.path().c_str(), kOther, kOther);
+  const std::string filter =
+      "--gtest_filter=SettingsPath.*:SaveMetadata.*:SaveRace.*:ReplaceFile*:SettingsLock*:"
+      "SyscallBudget.*:OsFile.*";
+  const HostRun run =
+      RunProgram("/usr/bin/setpriv",
+                 {"--reuid=65534", "--regid=65534", "--clear-groups",
+                  (ExecutableFolder() / "os_tests").string(), filter},
+                 temp.path());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("[  FAILED  ]"), std::string::npos) << run.out;
 }
