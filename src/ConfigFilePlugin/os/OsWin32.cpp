@@ -1,11 +1,13 @@
 // The OS layer on Windows: Win32 wide functions only.
 #include "os/Os.h"
 
+#include <aclapi.h>
 #include <windows.h>
 
 #include <climits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "os/OsFaults.h"
 #include "os/PieceComparison.h"
@@ -68,6 +70,35 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 }
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size) {
   return Faulted() ? 0 : ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED);
+}
+// The security calls return their error instead of setting it.
+DWORD GetSecurityInfo(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* sd) {
+  return Faulted() ? ERROR_IO_DEVICE
+                   : ::GetSecurityInfo(file, SE_FILE_OBJECT,
+                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                       owner, nullptr, dacl, nullptr, sd);
+}
+DWORD GetNamedSecurityInfoW(LPCWSTR path, PACL* dacl, PSECURITY_DESCRIPTOR* sd) {
+  return Faulted() ? ERROR_IO_DEVICE
+                   : ::GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                             nullptr, nullptr, dacl, nullptr, sd);
+}
+BOOL SetKernelObjectSecurity(HANDLE file, SECURITY_DESCRIPTOR* sd) {
+  return !Faulted() &&
+         ::SetKernelObjectSecurity(
+             file, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, sd);
+}
+BOOL OpenProcessToken(HANDLE* token) {
+  return !Faulted() && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token);
+}
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what, void* out, DWORD size) {
+  DWORD needed = 0;
+  return !Faulted() && ::GetTokenInformation(token, what, out, size, &needed);
+}
+HANDLE CreateFileWithSecurity(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
+                              DWORD flags, SECURITY_ATTRIBUTES* security) {
+  return Faulted() ? INVALID_HANDLE_VALUE
+                   : ::CreateFileW(path, access, share, security, disposition, flags, nullptr);
 }
 
 }  // namespace
@@ -502,6 +533,222 @@ LockResult LockSettingsFileItself(const WideString& target, DWORD deadline, File
 
 }  // namespace
 
+// ---- who may use the lock file ----
+
+namespace {
+
+// The rights through which a handle can hold a byte-range lock (any access to the data), and
+// those that write the settings file.
+const ACCESS_MASK kDataRights = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_READ |
+                                GENERIC_WRITE | GENERIC_ALL;
+const ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WRITE | GENERIC_ALL;
+// What the lock file grants or denies each principal: its opening for reading and writing.
+const ACCESS_MASK kLockFileRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+
+// A security descriptor that a security call allocated.
+struct SystemDescriptor {
+  ~SystemDescriptor() { LocalFree(sd); }
+  PSECURITY_DESCRIPTOR sd = nullptr;
+};
+
+// Who may open the lock file: the principals that the settings file's access list lets write
+// it, let in, and those that it keeps from writing it, kept out, in the list's order; everyone
+// where the file has no list at all. Where the settings file is missing or its list may not be
+// read, the process's own user alone.
+struct LockFileAccess {
+  struct Entry {
+    bool allowed;
+    PSID principal;
+  };
+  bool everyone = false;
+  std::vector<Entry> entries;
+  SystemDescriptor settings;     // holds the principals taken from the settings file
+  std::unique_ptr<char[]> user;  // holds the process's user
+};
+
+// The entries of an access list that apply to the object itself, and not only to what a folder
+// passes on to new files. A denying entry has the layout of an allowing one.
+template <typename Visit>
+bool ForEachEntry(PACL list, Visit visit) {
+  for (DWORD i = 0; i < list->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(list, i, &entry)) return Fail();
+    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
+    if (!(header->AceFlags & INHERIT_ONLY_ACE) &&
+        !visit(header->AceType, static_cast<ACCESS_ALLOWED_ACE*>(entry)))
+      break;
+  }
+  return true;
+}
+
+PSID PrincipalOf(ACCESS_ALLOWED_ACE* entry) { return &entry->SidStart; }
+
+bool ReadProcessUser(LockFileAccess& access) {
+  HANDLE token = nullptr;
+  if (!sys::OpenProcessToken(&token)) return Fail();
+  const DWORD size = sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE;
+  access.user.reset(new char[size]);
+  const bool ok = sys::GetTokenInformation(token, TokenUser, access.user.get(), size) || Fail();
+  sys::CloseHandle(token);
+  if (ok)
+    access.entries.push_back({true, reinterpret_cast<TOKEN_USER*>(access.user.get())->User.Sid});
+  return ok;
+}
+
+bool ReadLockFileAccess(const WideString& target, LockFileAccess& access) {
+  PACL list = nullptr;
+  const DWORD error = sys::GetNamedSecurityInfoW(target.c_str(), &list, &access.settings.sd);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return ReadProcessUser(access);
+  if (error != ERROR_SUCCESS) {
+    t_lastError = error;
+    return false;
+  }
+  if (list == nullptr) {
+    access.everyone = true;
+    return true;
+  }
+  return ForEachEntry(list, [&access](BYTE type, ACCESS_ALLOWED_ACE* entry) {
+    if ((type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_DENIED_ACE_TYPE) &&
+        (entry->Mask & kWriteRights))
+      access.entries.push_back({type == ACCESS_ALLOWED_ACE_TYPE, PrincipalOf(entry)});
+    return true;
+  });
+}
+
+bool Lists(const LockFileAccess& access, bool allowed, PSID principal) {
+  for (const LockFileAccess::Entry& entry : access.entries)
+    if (entry.allowed == allowed && EqualSid(entry.principal, principal)) return true;
+  return false;
+}
+
+// Makes the lock file exclusively, never through a link, with an access list of its own that
+// lets in and keeps out whom access says, and nothing inherited from the folder.
+HANDLE MakeLockFile(const WideString& name, const LockFileAccess& access) {
+  DWORD size = sizeof(ACL);
+  for (const LockFileAccess::Entry& entry : access.entries)
+    size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(entry.principal);
+  std::vector<DWORD> memory(size / sizeof(DWORD) + 1);
+  PACL list = reinterpret_cast<PACL>(memory.data());
+  SECURITY_DESCRIPTOR sd;
+  bool ok = InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+            InitializeAcl(list, size, ACL_REVISION);
+  for (const LockFileAccess::Entry& entry : access.entries)
+    ok = ok &&
+         (entry.allowed ? AddAccessAllowedAce(list, ACL_REVISION, kLockFileRights, entry.principal)
+                        : AddAccessDeniedAce(list, ACL_REVISION, kLockFileRights, entry.principal));
+  ok = ok && SetSecurityDescriptorDacl(&sd, TRUE, access.everyone ? nullptr : list, FALSE) &&
+       SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  if (!ok) {
+    Fail();
+    return INVALID_HANDLE_VALUE;
+  }
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &sd, FALSE};
+  HANDLE file = sys::CreateFileWithSecurity(
+      name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &attributes);
+  if (file == INVALID_HANDLE_VALUE) {
+    Fail();
+    return file;
+  }
+  // The list once more through the handle, as it is: where files carry POSIX modes (wine), the
+  // creation narrows them by the process's mask, and others who may write would find the lock
+  // file shut.
+  if (sys::SetKernelObjectSecurity(file, &sd)) return file;
+  Fail();
+  sys::CloseHandle(file);
+  RemoveKeepingError(name);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Whether an open lock file may stand for the settings file's lock: a regular file, owned by one
+// whom access lets in, that lets no one else at its data and keeps out everyone access keeps
+// out. False, with the error kept, when that cannot be told.
+bool IsTrustedLockFile(HANDLE file, const LockFileAccess& access, bool& trusted) {
+  trusted = false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!IdentityOf(file, info)) return false;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return true;
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  SystemDescriptor held;
+  const DWORD error = sys::GetSecurityInfo(file, &owner, &list, &held.sd);
+  if (error != ERROR_SUCCESS) {
+    t_lastError = error;
+    return false;
+  }
+  if (access.everyone) {
+    trusted = true;
+    return true;
+  }
+  if (list == nullptr || owner == nullptr || !Lists(access, true, owner)) return true;
+  bool others = false;
+  std::vector<PSID> keptOut;
+  if (!ForEachEntry(list, [&](BYTE type, ACCESS_ALLOWED_ACE* entry) {
+        if (type == ACCESS_DENIED_ACE_TYPE)
+          keptOut.push_back(PrincipalOf(entry));
+        else if (type != ACCESS_ALLOWED_ACE_TYPE ||
+                 ((entry->Mask & kDataRights) && !Lists(access, true, PrincipalOf(entry))))
+          others = true;
+        return !others;
+      }))
+    return false;
+  if (others) return true;
+  for (const LockFileAccess::Entry& entry : access.entries) {
+    if (entry.allowed) continue;
+    bool found = false;
+    for (PSID principal : keptOut) found = found || EqualSid(principal, entry.principal);
+    if (!found) return true;
+  }
+  trusted = true;
+  return true;
+}
+
+// Errors that say no lock file may be used here: none stands and none may be made, or this
+// process may not open it.
+bool MeansNoLockFile(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_SHARING_VIOLATION || error == ERROR_WRITE_PROTECT;
+}
+
+enum class LockFileState { Opened, NoneUsable, Failed };
+
+// Opens the lock file beside the settings file for reading and writing, never through a link,
+// making it when allowed. NoneUsable when none stands or may be made, opened or trusted.
+LockFileState OpenLockFile(const WideString& target, bool makeLockFile, HANDLE& file) {
+  const WideString name = Long(target + L".lock");
+  const auto openExisting = [&name] {
+    HANDLE opened =
+        sys::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (opened == INVALID_HANDLE_VALUE) Fail();
+    return opened;
+  };
+  LockFileAccess access;
+  file = openExisting();
+  const bool make =
+      file == INVALID_HANDLE_VALUE && t_lastError == ERROR_FILE_NOT_FOUND && makeLockFile;
+  if (make) {
+    if (!ReadLockFileAccess(target, access)) return LockFileState::Failed;
+    file = MakeLockFile(name, access);
+    if (file != INVALID_HANDLE_VALUE) return LockFileState::Opened;
+    // Made by another process meanwhile: that one is opened.
+    if (t_lastError == ERROR_FILE_EXISTS) file = openExisting();
+  }
+  if (file == INVALID_HANDLE_VALUE)
+    return MeansNoLockFile(t_lastError) ? LockFileState::NoneUsable : LockFileState::Failed;
+  bool trusted = false;
+  const bool told =
+      (make || ReadLockFileAccess(target, access)) && IsTrustedLockFile(file, access, trusted);
+  if (told && trusted) return LockFileState::Opened;
+  const uint32_t error = t_lastError;
+  sys::CloseHandle(file);
+  t_lastError = error;
+  return told ? LockFileState::NoneUsable : LockFileState::Failed;
+}
+
+}  // namespace
+
 LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock) {
   lock.lockFile = lock.settingsFile = kInvalidFile;
   if (path.empty()) {
@@ -517,19 +764,12 @@ LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock&
   }
   WideString target;
   if (!ResolveTarget(name, attributes, target)) return LockResult::Failed;
-  // Opened for writing: a process that may only read the lock file cannot take part.
-  HANDLE file =
-      sys::CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                       makeLockFile ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) {
-    // No lock file stands or may be made or opened here: the settings file's own lock. Any
-    // other failure fails the lock.
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
-        error == ERROR_SHARING_VIOLATION || error == ERROR_WRITE_PROTECT)
-      return LockSettingsFileItself(Long(target), deadline, lock);
-    t_lastError = error;
-    return LockResult::Failed;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  switch (OpenLockFile(target, makeLockFile, file)) {
+    case LockFileState::Failed: return LockResult::Failed;
+    // No lock file may be used here: the settings file's own lock.
+    case LockFileState::NoneUsable: return LockSettingsFileItself(Long(target), deadline, lock);
+    case LockFileState::Opened: break;
   }
   lock.lockFile = reinterpret_cast<FileHandle>(file);
   const LockResult result = TakeByte(file, kLockFileOffsetHigh, deadline);
