@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The Windows build under wine, run by an unprivileged user (uid 65534, its own wine prefix)
+# beside root's wine, on settings files in folders of their own:
+#   prefix HOME              makes HOME, owned by that user, with its wine prefix (the fixture)
+#   reader HOME BIN          that user may only read the settings file and holds every lock it
+#                            can take of it and of its lock file; root's changes still succeed
+#                            at once, and the lock file grants others nothing
+#   processes HOME BIN       16 processes of that user change one settings file that they may
+#                            write, in a folder they may not (so no lock file can be made);
+#                            every write they were told succeeded is in the file
+# BIN holds cfghost.exe, reader_lock_holder.exe and the DLLs. Exit 77 (skipped) without root or
+# setpriv.
+set -euo pipefail
+mode=$1
+home=$2
+if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
+  echo "switching to an unprivileged user needs root and setpriv" >&2
+  exit 77
+fi
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups
+  env HOME="$home" WINEPREFIX="$home/wine")
+
+fail() {
+  echo "UnprivilegedWine.sh $mode: $*" >&2
+  exit 1
+}
+
+if [ "$mode" = prefix ]; then
+  rm -rf "$home"
+  mkdir "$home"
+  chown 65534:65534 "$home"
+  "${as_nobody[@]}" wineboot --init >/dev/null 2>&1 || true
+  "${as_nobody[@]}" wineserver --wait || true
+  [ -f "$home/wine/system.reg" ] || fail "no wine prefix was made for uid 65534"
+  exit 0
+fi
+
+bin=$3
+work=$(mktemp -d /tmp/cfp-wine-XXXXXX)
+holder=""
+cleanup() {
+  if [ -n "$holder" ]; then
+    kill -- -"$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+mkdir "$work/app"
+cp "$bin/cfghost.exe" "$bin/reader_lock_holder.exe" "$bin"/*.dll "$work/app/"
+chmod -R a+rX "$work/app"
+file="Z:$work/s.xml"
+cfghost() { wine "$work/app/cfghost.exe" --file "$file" "$@"; }
+cfghost_as_nobody() { "${as_nobody[@]}" wine "$work/app/cfghost.exe" --file "$file" "$@"; }
+milliseconds() { echo $(($(date +%s%N) / 1000000)); }
+
+if [ "$mode" = reader ]; then
+  cfghost set Net Port 80 || fail "root's first write failed"
+  setsid "${as_nobody[@]}" wine "$work/app/reader_lock_holder.exe" "$file" \
+    >"$work/holder.out" 2>&1 &
+  holder=$!
+  for _ in $(seq 600); do
+    grep -q '^ready' "$work/holder.out" && break
+    kill -0 "$holder" 2>/dev/null || break
+    sleep 0.1
+  done
+  held=$(tr -d '\r' <"$work/holder.out")
+  [[ $held == *ready* ]] || fail "the holder did not start: $held"
+  [[ $held == *"settings file: locked for reading"* ]] ||
+    fail "the reader holds no lock of the settings file: $held"
+  # A change that waited for the reader would fail after 5 s with exit 4.
+  for change in "set Net Port 81" "del Net Port" "set Net Port 82"; do
+    start=$(milliseconds)
+    # shellcheck disable=SC2086
+    cfghost $change || fail "'$change' failed beside the reader's locks"
+    took=$(($(milliseconds) - start))
+    [ "$took" -lt 5000 ] || fail "'$change' took $took ms beside the reader's locks"
+    echo "$change: done in $took ms beside the reader's locks"
+  done
+  [ "$(cfghost get Net Port | tr -d '\r')" = 82 ] || fail "the last change is not in the file"
+  [[ $held == *"lock file: no access"* ]] || fail "the reader got at the lock file: $held"
+  # wine keeps a file's access list as its mode: the owner's class and everyone's.
+  lock_mode=$(stat -c %a "$work/s.xml.lock")
+  [ $((8#$lock_mode & 8#007)) = 0 ] || fail "the lock file grants others access: mode $lock_mode"
+  exit 0
+fi
+
+if [ "$mode" = processes ]; then
+  processes=16
+  writes=10
+  cfghost set Seed Item v || fail "root could not make the settings file"
+  rm "$work/s.xml.lock"
+  chown 65534:65534 "$work/s.xml"
+  if "${as_nobody[@]}" touch "$work/probe" 2>/dev/null; then fail "uid 65534 may write the folder"; fi
+  for p in $(seq 0 $((processes - 1))); do
+    (
+      for i in $(seq 0 $((writes - 1))); do
+        if cfghost_as_nobody set "P$p" "I$i" "v$p.$i" >/dev/null 2>>"$work/errors"; then
+          echo "P$p.I$i=v$p.$i"
+        fi
+      done >"$work/acknowledged.$p"
+    ) &
+  done
+  wait
+  sort "$work"/acknowledged.* >"$work/acknowledged"
+  cfghost dump | tr -d '\r' | sort >"$work/dump"
+  acknowledged=$(wc -l <"$work/acknowledged")
+  kept=$(comm -12 "$work/acknowledged" "$work/dump" | wc -l)
+  attempted=$((processes * writes))
+  echo "$processes processes of uid 65534 in a folder they may not write, $attempted writes:" \
+    "$acknowledged acknowledged, $kept kept, $((acknowledged - kept)) lost"
+  [ "$kept" = "$acknowledged" ] || fail "lost: $(comm -23 "$work/acknowledged" "$work/dump")"
+  [ "$acknowledged" = "$attempted" ] || fail "writes failed: $(sort -u "$work/errors")"
+  grep -qx "Seed.Item=v" "$work/dump" || fail "root's setting was lost"
+  [ ! -e "$work/s.xml.lock" ] && [ ! -e "$work/s.xml.tmp" ] ||
+    fail "a lock file or temporary file was made in the folder"
+  exit 0
+fi
+
+fail "unknown mode"
