@@ -4,7 +4,8 @@
 #   prefix HOME              makes HOME, owned by that user, with its wine prefix (the fixture)
 #   reader HOME BIN          that user may only read the settings file and holds every lock it
 #                            can take of it and of its lock file; root's changes still succeed
-#                            at once, and the lock file grants others nothing
+#                            at once, and the lock file grants others nothing, also after it
+#                            was left open to everyone (root's next change mends it)
 #   processes HOME BIN       16 processes of that user change one settings file that they may
 #                            write, in a folder they may not (so no lock file can be made);
 #                            every write they were told succeeded is in the file
@@ -39,11 +40,15 @@ fi
 bin=$3
 work=$(mktemp -d /tmp/cfp-wine-XXXXXX)
 holder=""
-cleanup() {
+stop_holder() {
   if [ -n "$holder" ]; then
     kill -- -"$holder" 2>/dev/null || true
     wait "$holder" 2>/dev/null || true
   fi
+  holder=""
+}
+cleanup() {
+  stop_holder
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,8 +61,9 @@ cfghost() { wine "$work/app/cfghost.exe" --file "$file" "$@"; }
 cfghost_as_nobody() { "${as_nobody[@]}" wine "$work/app/cfghost.exe" --file "$file" "$@"; }
 milliseconds() { echo $(($(date +%s%N) / 1000000)); }
 
-if [ "$mode" = reader ]; then
-  cfghost set Net Port 80 || fail "root's first write failed"
+# Starts the holder as that user, ends the last one first, and waits until it holds its locks.
+start_holder() {
+  stop_holder
   setsid "${as_nobody[@]}" wine "$work/app/reader_lock_holder.exe" "$file" \
     >"$work/holder.out" 2>&1 &
   holder=$!
@@ -68,22 +74,39 @@ if [ "$mode" = reader ]; then
   done
   held=$(tr -d '\r' <"$work/holder.out")
   [[ $held == *ready* ]] || fail "the holder did not start: $held"
+}
+
+# Root's changes beside the holder, then what the holder got and the lock file's mode.
+changes_beside_the_reader() {
+  local case=$1
   [[ $held == *"settings file: locked for reading"* ]] ||
-    fail "the reader holds no lock of the settings file: $held"
+    fail "$case: the reader holds no lock of the settings file: $held"
   # A change that waited for the reader would fail after 5 s with exit 4.
   for change in "set Net Port 81" "del Net Port" "set Net Port 82"; do
     start=$(milliseconds)
     # shellcheck disable=SC2086
-    cfghost $change || fail "'$change' failed beside the reader's locks"
+    cfghost $change || fail "$case: '$change' failed beside the reader's locks"
     took=$(($(milliseconds) - start))
-    [ "$took" -lt 5000 ] || fail "'$change' took $took ms beside the reader's locks"
-    echo "$change: done in $took ms beside the reader's locks"
+    [ "$took" -lt 5000 ] || fail "$case: '$change' took $took ms beside the reader's locks"
+    echo "$case: $change: done in $took ms beside the reader's locks"
   done
-  [ "$(cfghost get Net Port | tr -d '\r')" = 82 ] || fail "the last change is not in the file"
-  [[ $held == *"lock file: no access"* ]] || fail "the reader got at the lock file: $held"
+  [ "$(cfghost get Net Port | tr -d '\r')" = 82 ] || fail "$case: the last change is not in the file"
+  [[ $held == *"lock file: no access"* ]] || fail "$case: the reader got at the lock file: $held"
   # wine keeps a file's access list as its mode: the owner's class and everyone's.
   lock_mode=$(stat -c %a "$work/s.xml.lock")
-  [ $((8#$lock_mode & 8#007)) = 0 ] || fail "the lock file grants others access: mode $lock_mode"
+  [ $((8#$lock_mode & 8#007)) = 0 ] ||
+    fail "$case: the lock file grants others access: mode $lock_mode"
+}
+
+if [ "$mode" = reader ]; then
+  cfghost set Net Port 80 || fail "root's first write failed"
+  start_holder
+  changes_beside_the_reader "a lock file made with the settings file"
+  # As an earlier version left it, open to everyone: root's next change mends it.
+  chmod 644 "$work/s.xml.lock"
+  cfghost set Net Port 80 || fail "root's write beside an open lock file failed"
+  start_holder
+  changes_beside_the_reader "an open lock file, mended"
   exit 0
 fi
 

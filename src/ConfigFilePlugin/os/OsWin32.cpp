@@ -560,14 +560,43 @@ struct LockFileAccess {
     bool allowed;
     PSID principal;
   };
+  bool fromSettingsFile = true;
   bool everyone = false;
   std::vector<Entry> entries;
   SystemDescriptor settings;     // holds the principals taken from the settings file
   std::unique_ptr<char[]> user;  // holds the process's user
 };
 
+// The lock file's own security: its list, in memory that the caller keeps, and nothing
+// inherited from the folder.
+class LockFileSecurity {
+ public:
+  bool Build(const LockFileAccess& access) {
+    DWORD size = sizeof(ACL);
+    for (const LockFileAccess::Entry& entry : access.entries)
+      size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(entry.principal);
+    m_memory.assign(size / sizeof(DWORD) + 1, 0);
+    PACL list = reinterpret_cast<PACL>(m_memory.data());
+    bool ok = InitializeSecurityDescriptor(&m_sd, SECURITY_DESCRIPTOR_REVISION) &&
+              InitializeAcl(list, size, ACL_REVISION);
+    for (const LockFileAccess::Entry& entry : access.entries)
+      ok = ok && (entry.allowed
+                      ? AddAccessAllowedAce(list, ACL_REVISION, kLockFileRights, entry.principal)
+                      : AddAccessDeniedAce(list, ACL_REVISION, kLockFileRights, entry.principal));
+    ok = ok && SetSecurityDescriptorDacl(&m_sd, TRUE, access.everyone ? nullptr : list, FALSE) &&
+         SetSecurityDescriptorControl(&m_sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    return ok || Fail();
+  }
+  SECURITY_DESCRIPTOR* Descriptor() { return &m_sd; }
+
+ private:
+  std::vector<DWORD> m_memory;
+  SECURITY_DESCRIPTOR m_sd;
+};
+
 // The entries of an access list that apply to the object itself, and not only to what a folder
-// passes on to new files. A denying entry has the layout of an allowing one.
+// passes on to new files, until visit says stop. A denying entry has the layout of an allowing
+// one.
 template <typename Visit>
 bool ForEachEntry(PACL list, Visit visit) {
   for (DWORD i = 0; i < list->AceCount; ++i) {
@@ -590,9 +619,10 @@ bool ReadProcessUser(LockFileAccess& access) {
   access.user.reset(new char[size]);
   const bool ok = sys::GetTokenInformation(token, TokenUser, access.user.get(), size) || Fail();
   sys::CloseHandle(token);
-  if (ok)
-    access.entries.push_back({true, reinterpret_cast<TOKEN_USER*>(access.user.get())->User.Sid});
-  return ok;
+  if (!ok) return false;
+  access.fromSettingsFile = false;
+  access.entries.push_back({true, reinterpret_cast<TOKEN_USER*>(access.user.get())->User.Sid});
+  return true;
 }
 
 bool ReadLockFileAccess(const WideString& target, LockFileAccess& access) {
@@ -621,28 +651,11 @@ bool Lists(const LockFileAccess& access, bool allowed, PSID principal) {
   return false;
 }
 
-// Makes the lock file exclusively, never through a link, with an access list of its own that
-// lets in and keeps out whom access says, and nothing inherited from the folder.
+// Makes the lock file exclusively, never through a link, with its own security.
 HANDLE MakeLockFile(const WideString& name, const LockFileAccess& access) {
-  DWORD size = sizeof(ACL);
-  for (const LockFileAccess::Entry& entry : access.entries)
-    size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(entry.principal);
-  std::vector<DWORD> memory(size / sizeof(DWORD) + 1);
-  PACL list = reinterpret_cast<PACL>(memory.data());
-  SECURITY_DESCRIPTOR sd;
-  bool ok = InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
-            InitializeAcl(list, size, ACL_REVISION);
-  for (const LockFileAccess::Entry& entry : access.entries)
-    ok = ok &&
-         (entry.allowed ? AddAccessAllowedAce(list, ACL_REVISION, kLockFileRights, entry.principal)
-                        : AddAccessDeniedAce(list, ACL_REVISION, kLockFileRights, entry.principal));
-  ok = ok && SetSecurityDescriptorDacl(&sd, TRUE, access.everyone ? nullptr : list, FALSE) &&
-       SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-  if (!ok) {
-    Fail();
-    return INVALID_HANDLE_VALUE;
-  }
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &sd, FALSE};
+  LockFileSecurity security;
+  if (!security.Build(access)) return INVALID_HANDLE_VALUE;
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), security.Descriptor(), FALSE};
   HANDLE file = sys::CreateFileWithSecurity(
       name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, CREATE_NEW,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &attributes);
@@ -653,7 +666,7 @@ HANDLE MakeLockFile(const WideString& name, const LockFileAccess& access) {
   // The list once more through the handle, as it is: where files carry POSIX modes (wine), the
   // creation narrows them by the process's mask, and others who may write would find the lock
   // file shut.
-  if (sys::SetKernelObjectSecurity(file, &sd)) return file;
+  if (sys::SetKernelObjectSecurity(file, security.Descriptor())) return file;
   Fail();
   sys::CloseHandle(file);
   RemoveKeepingError(name);
@@ -662,9 +675,12 @@ HANDLE MakeLockFile(const WideString& name, const LockFileAccess& access) {
 
 // Whether an open lock file may stand for the settings file's lock: a regular file, owned by one
 // whom access lets in, that lets no one else at its data and keeps out everyone access keeps
-// out. False, with the error kept, when that cannot be told.
-bool IsTrustedLockFile(HANDLE file, const LockFileAccess& access, bool& trusted) {
-  trusted = false;
+// out; while there is no settings file to follow, one owned by this process's user. A regular
+// file whose list does not follow the settings file's is told apart, since its owner may mend it.
+// False, with the error kept, when that cannot be told.
+enum class Trust { Trusted, ListDiffers, Untrusted };
+bool TrustOf(HANDLE file, const LockFileAccess& access, Trust& trust) {
+  trust = Trust::Untrusted;
   BY_HANDLE_FILE_INFORMATION info;
   if (!IdentityOf(file, info)) return false;
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
@@ -677,11 +693,14 @@ bool IsTrustedLockFile(HANDLE file, const LockFileAccess& access, bool& trusted)
     t_lastError = error;
     return false;
   }
-  if (access.everyone) {
-    trusted = true;
+  const bool owned = owner != nullptr && Lists(access, true, owner);
+  if (access.everyone || (!access.fromSettingsFile && owned)) {
+    trust = Trust::Trusted;
     return true;
   }
-  if (list == nullptr || owner == nullptr || !Lists(access, true, owner)) return true;
+  if (!access.fromSettingsFile) return true;
+  trust = Trust::ListDiffers;
+  if (list == nullptr || !owned) return true;
   bool others = false;
   std::vector<PSID> keptOut;
   if (!ForEachEntry(list, [&](BYTE type, ACCESS_ALLOWED_ACE* entry) {
@@ -700,8 +719,22 @@ bool IsTrustedLockFile(HANDLE file, const LockFileAccess& access, bool& trusted)
     for (PSID principal : keptOut) found = found || EqualSid(principal, entry.principal);
     if (!found) return true;
   }
-  trusted = true;
+  trust = Trust::Trusted;
   return true;
+}
+
+// Gives the lock file at name the security that the settings file's list calls for, as its
+// owner may (so that it follows that list, and a lock file of an older kind is mended). False,
+// with the error kept, when this process may not or the call fails.
+bool FollowSettingsFile(const WideString& name, const LockFileAccess& access) {
+  LockFileSecurity security;
+  if (!security.Build(access)) return false;
+  HANDLE file = sys::CreateFileW(name.c_str(), WRITE_DAC, kShareAll, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  const bool ok = sys::SetKernelObjectSecurity(file, security.Descriptor()) || Fail();
+  sys::CloseHandle(file);
+  return ok;
 }
 
 // Errors that say no lock file may be used here: none stands and none may be made, or this
@@ -737,10 +770,17 @@ LockFileState OpenLockFile(const WideString& target, bool makeLockFile, HANDLE& 
   }
   if (file == INVALID_HANDLE_VALUE)
     return MeansNoLockFile(t_lastError) ? LockFileState::NoneUsable : LockFileState::Failed;
-  bool trusted = false;
-  const bool told =
-      (make || ReadLockFileAccess(target, access)) && IsTrustedLockFile(file, access, trusted);
-  if (told && trusted) return LockFileState::Opened;
+  Trust trust = Trust::Untrusted;
+  bool told = (make || ReadLockFileAccess(target, access)) && TrustOf(file, access, trust);
+  if (told && trust == Trust::ListDiffers) {
+    // A lock file of an older kind, or one made before the settings file: mended by those who
+    // may, used by no one until then.
+    if (FollowSettingsFile(name, access))
+      told = TrustOf(file, access, trust);
+    else
+      told = MeansNoLockFile(t_lastError);
+  }
+  if (told && trust == Trust::Trusted) return LockFileState::Opened;
   const uint32_t error = t_lastError;
   sys::CloseHandle(file);
   t_lastError = error;
