@@ -78,10 +78,11 @@ DWORD GetSecurityInfo(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR
                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                        owner, nullptr, dacl, nullptr, sd);
 }
-DWORD GetNamedSecurityInfoW(LPCWSTR path, PACL* dacl, PSECURITY_DESCRIPTOR* sd) {
+DWORD GetNamedSecurityInfoW(LPCWSTR path, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* sd) {
   return Faulted() ? ERROR_IO_DEVICE
-                   : ::GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                             nullptr, nullptr, dacl, nullptr, sd);
+                   : ::GetNamedSecurityInfoW(path, SE_FILE_OBJECT,
+                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                             owner, nullptr, dacl, nullptr, sd);
 }
 BOOL SetKernelObjectSecurity(HANDLE file, SECURITY_DESCRIPTOR* sd) {
   return !Faulted() &&
@@ -551,10 +552,27 @@ struct SystemDescriptor {
   PSECURITY_DESCRIPTOR sd = nullptr;
 };
 
+// The process's user, in memory of its own.
+struct ProcessUser {
+  bool Read() {
+    HANDLE token = nullptr;
+    if (!sys::OpenProcessToken(&token)) return Fail();
+    const DWORD size = sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE;
+    memory.reset(new char[size]);
+    const bool ok = sys::GetTokenInformation(token, TokenUser, memory.get(), size) || Fail();
+    sys::CloseHandle(token);
+    if (ok) sid = reinterpret_cast<TOKEN_USER*>(memory.get())->User.Sid;
+    return ok;
+  }
+  std::unique_ptr<char[]> memory;
+  PSID sid = nullptr;
+};
+
 // Who may open the lock file: the principals that the settings file's access list lets write
 // it, let in, and those that it keeps from writing it, kept out, in the list's order; everyone
 // where the file has no list at all. Where the settings file is missing or its list may not be
-// read, the process's own user alone.
+// read, the process's own user alone. The lock file's owner, who may give itself any access to
+// it, is let in as well; it must be let in here or own the settings file.
 struct LockFileAccess {
   struct Entry {
     bool allowed;
@@ -563,23 +581,38 @@ struct LockFileAccess {
   bool fromSettingsFile = true;
   bool everyone = false;
   std::vector<Entry> entries;
-  SystemDescriptor settings;     // holds the principals taken from the settings file
-  std::unique_ptr<char[]> user;  // holds the process's user
+  PSID settingsOwner = nullptr;
+  SystemDescriptor settings;  // holds the principals taken from the settings file
+  ProcessUser user;           // holds the process's user where that is taken instead
 };
 
-// The lock file's own security: its list, in memory that the caller keeps, and nothing
-// inherited from the folder.
+bool Lists(const LockFileAccess& access, bool allowed, PSID principal) {
+  for (const LockFileAccess::Entry& entry : access.entries)
+    if (entry.allowed == allowed && EqualSid(entry.principal, principal)) return true;
+  return false;
+}
+
+bool MayOwnLockFile(const LockFileAccess& access, PSID owner) {
+  return owner != nullptr &&
+         (Lists(access, true, owner) ||
+          (access.settingsOwner != nullptr && EqualSid(owner, access.settingsOwner)));
+}
+
+// The lock file's own security for the given owner: its list, and nothing inherited from the
+// folder.
 class LockFileSecurity {
  public:
-  bool Build(const LockFileAccess& access) {
+  bool Build(const LockFileAccess& access, PSID owner) {
+    std::vector<LockFileAccess::Entry> entries = access.entries;
+    if (!Lists(access, true, owner)) entries.push_back({true, owner});
     DWORD size = sizeof(ACL);
-    for (const LockFileAccess::Entry& entry : access.entries)
+    for (const LockFileAccess::Entry& entry : entries)
       size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(entry.principal);
     m_memory.assign(size / sizeof(DWORD) + 1, 0);
     PACL list = reinterpret_cast<PACL>(m_memory.data());
     bool ok = InitializeSecurityDescriptor(&m_sd, SECURITY_DESCRIPTOR_REVISION) &&
               InitializeAcl(list, size, ACL_REVISION);
-    for (const LockFileAccess::Entry& entry : access.entries)
+    for (const LockFileAccess::Entry& entry : entries)
       ok = ok && (entry.allowed
                       ? AddAccessAllowedAce(list, ACL_REVISION, kLockFileRights, entry.principal)
                       : AddAccessDeniedAce(list, ACL_REVISION, kLockFileRights, entry.principal));
@@ -595,40 +628,32 @@ class LockFileSecurity {
 };
 
 // The entries of an access list that apply to the object itself, and not only to what a folder
-// passes on to new files, until visit says stop. A denying entry has the layout of an allowing
-// one.
+// passes on to new files. A denying entry has the layout of an allowing one.
 template <typename Visit>
 bool ForEachEntry(PACL list, Visit visit) {
   for (DWORD i = 0; i < list->AceCount; ++i) {
     void* entry = nullptr;
     if (!GetAce(list, i, &entry)) return Fail();
     const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
-    if (!(header->AceFlags & INHERIT_ONLY_ACE) &&
-        !visit(header->AceType, static_cast<ACCESS_ALLOWED_ACE*>(entry)))
-      break;
+    if (!(header->AceFlags & INHERIT_ONLY_ACE))
+      visit(header->AceType, static_cast<ACCESS_ALLOWED_ACE*>(entry));
   }
   return true;
 }
 
 PSID PrincipalOf(ACCESS_ALLOWED_ACE* entry) { return &entry->SidStart; }
 
-bool ReadProcessUser(LockFileAccess& access) {
-  HANDLE token = nullptr;
-  if (!sys::OpenProcessToken(&token)) return Fail();
-  const DWORD size = sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE;
-  access.user.reset(new char[size]);
-  const bool ok = sys::GetTokenInformation(token, TokenUser, access.user.get(), size) || Fail();
-  sys::CloseHandle(token);
-  if (!ok) return false;
-  access.fromSettingsFile = false;
-  access.entries.push_back({true, reinterpret_cast<TOKEN_USER*>(access.user.get())->User.Sid});
-  return true;
-}
-
-bool ReadLockFileAccess(const WideString& target, LockFileAccess& access) {
+bool ReadLockFileAccess(const WideString& settings, LockFileAccess& access) {
   PACL list = nullptr;
-  const DWORD error = sys::GetNamedSecurityInfoW(target.c_str(), &list, &access.settings.sd);
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return ReadProcessUser(access);
+  const DWORD error = sys::GetNamedSecurityInfoW(settings.c_str(), &access.settingsOwner, &list,
+                                                 &access.settings.sd);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) {
+    access.fromSettingsFile = false;
+    access.settingsOwner = nullptr;
+    if (!access.user.Read()) return false;
+    access.entries.push_back({true, access.user.sid});
+    return true;
+  }
   if (error != ERROR_SUCCESS) {
     t_lastError = error;
     return false;
@@ -641,20 +666,15 @@ bool ReadLockFileAccess(const WideString& target, LockFileAccess& access) {
     if ((type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_DENIED_ACE_TYPE) &&
         (entry->Mask & kWriteRights))
       access.entries.push_back({type == ACCESS_ALLOWED_ACE_TYPE, PrincipalOf(entry)});
-    return true;
   });
 }
 
-bool Lists(const LockFileAccess& access, bool allowed, PSID principal) {
-  for (const LockFileAccess::Entry& entry : access.entries)
-    if (entry.allowed == allowed && EqualSid(entry.principal, principal)) return true;
-  return false;
-}
-
 // Makes the lock file exclusively, never through a link, with its own security.
-HANDLE MakeLockFile(const WideString& name, const LockFileAccess& access) {
+HANDLE MakeLockFile(const WideString& name, LockFileAccess& access) {
   LockFileSecurity security;
-  if (!security.Build(access)) return INVALID_HANDLE_VALUE;
+  if ((access.user.sid == nullptr && !access.user.Read()) ||
+      !security.Build(access, access.user.sid))
+    return INVALID_HANDLE_VALUE;
   SECURITY_ATTRIBUTES attributes = {sizeof(attributes), security.Descriptor(), FALSE};
   HANDLE file = sys::CreateFileWithSecurity(
       name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, CREATE_NEW,
@@ -673,62 +693,66 @@ HANDLE MakeLockFile(const WideString& name, const LockFileAccess& access) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Whether an open lock file may stand for the settings file's lock: a regular file, owned by one
-// whom access lets in, that lets no one else at its data and keeps out everyone access keeps
-// out; while there is no settings file to follow, one owned by this process's user. A regular
-// file whose list does not follow the settings file's is told apart, since its owner may mend it.
-// False, with the error kept, when that cannot be told.
+// Whether an open lock file may stand for the settings file's lock: a regular file whose owner
+// may own it, whose list lets in exactly whom access lets in (and its owner) and keeps out
+// everyone access keeps out; while there is no settings file to follow, one owned by this
+// process's user. A regular file whose list does not follow the settings file's is told apart,
+// since its owner may mend it. False, with the error kept, when that cannot be told.
 enum class Trust { Trusted, ListDiffers, Untrusted };
-bool TrustOf(HANDLE file, const LockFileAccess& access, Trust& trust) {
+bool TrustOf(HANDLE file, const LockFileAccess& access, Trust& trust, SystemDescriptor& held,
+             PSID& owner) {
   trust = Trust::Untrusted;
   BY_HANDLE_FILE_INFORMATION info;
   if (!IdentityOf(file, info)) return false;
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
     return true;
-  PSID owner = nullptr;
   PACL list = nullptr;
-  SystemDescriptor held;
+  LocalFree(held.sd);
+  held.sd = nullptr;
   const DWORD error = sys::GetSecurityInfo(file, &owner, &list, &held.sd);
   if (error != ERROR_SUCCESS) {
     t_lastError = error;
     return false;
   }
-  const bool owned = owner != nullptr && Lists(access, true, owner);
+  const bool owned = MayOwnLockFile(access, owner);
   if (access.everyone || (!access.fromSettingsFile && owned)) {
     trust = Trust::Trusted;
     return true;
   }
-  if (!access.fromSettingsFile) return true;
+  if (!access.fromSettingsFile || !owned) return true;
   trust = Trust::ListDiffers;
-  if (list == nullptr || !owned) return true;
+  if (list == nullptr) return true;
   bool others = false;
-  std::vector<PSID> keptOut;
+  std::vector<LockFileAccess::Entry> found;
   if (!ForEachEntry(list, [&](BYTE type, ACCESS_ALLOWED_ACE* entry) {
-        if (type == ACCESS_DENIED_ACE_TYPE)
-          keptOut.push_back(PrincipalOf(entry));
-        else if (type != ACCESS_ALLOWED_ACE_TYPE ||
-                 ((entry->Mask & kDataRights) && !Lists(access, true, PrincipalOf(entry))))
+        const PSID principal = PrincipalOf(entry);
+        if (type == ACCESS_DENIED_ACE_TYPE) {
+          found.push_back({false, principal});
+        } else if (type != ACCESS_ALLOWED_ACE_TYPE) {
           others = true;
-        return !others;
+        } else if (entry->Mask & kDataRights) {
+          found.push_back({true, principal});
+          others = others || (!Lists(access, true, principal) && !EqualSid(principal, owner));
+        }
       }))
     return false;
   if (others) return true;
-  for (const LockFileAccess::Entry& entry : access.entries) {
-    if (entry.allowed) continue;
-    bool found = false;
-    for (PSID principal : keptOut) found = found || EqualSid(principal, entry.principal);
-    if (!found) return true;
+  for (const LockFileAccess::Entry& wanted : access.entries) {
+    bool listed = false;
+    for (const LockFileAccess::Entry& entry : found)
+      listed = listed ||
+               (entry.allowed == wanted.allowed && EqualSid(entry.principal, wanted.principal));
+    if (!listed) return true;
   }
   trust = Trust::Trusted;
   return true;
 }
 
 // Gives the lock file at name the security that the settings file's list calls for, as its
-// owner may (so that it follows that list, and a lock file of an older kind is mended). False,
-// with the error kept, when this process may not or the call fails.
-bool FollowSettingsFile(const WideString& name, const LockFileAccess& access) {
+// owner may. False, with the error kept, when this process may not or a call fails.
+bool FollowSettingsFile(const WideString& name, const LockFileAccess& access, PSID owner) {
   LockFileSecurity security;
-  if (!security.Build(access)) return false;
+  if (!security.Build(access, owner)) return false;
   HANDLE file = sys::CreateFileW(name.c_str(), WRITE_DAC, kShareAll, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return Fail();
@@ -750,6 +774,7 @@ enum class LockFileState { Opened, NoneUsable, Failed };
 // making it when allowed. NoneUsable when none stands or may be made, opened or trusted.
 LockFileState OpenLockFile(const WideString& target, bool makeLockFile, HANDLE& file) {
   const WideString name = Long(target + L".lock");
+  const WideString settings = Long(target);
   const auto openExisting = [&name] {
     HANDLE opened =
         sys::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING,
@@ -762,7 +787,7 @@ LockFileState OpenLockFile(const WideString& target, bool makeLockFile, HANDLE& 
   const bool make =
       file == INVALID_HANDLE_VALUE && t_lastError == ERROR_FILE_NOT_FOUND && makeLockFile;
   if (make) {
-    if (!ReadLockFileAccess(target, access)) return LockFileState::Failed;
+    if (!ReadLockFileAccess(settings, access)) return LockFileState::Failed;
     file = MakeLockFile(name, access);
     if (file != INVALID_HANDLE_VALUE) return LockFileState::Opened;
     // Made by another process meanwhile: that one is opened.
@@ -771,12 +796,15 @@ LockFileState OpenLockFile(const WideString& target, bool makeLockFile, HANDLE& 
   if (file == INVALID_HANDLE_VALUE)
     return MeansNoLockFile(t_lastError) ? LockFileState::NoneUsable : LockFileState::Failed;
   Trust trust = Trust::Untrusted;
-  bool told = (make || ReadLockFileAccess(target, access)) && TrustOf(file, access, trust);
+  SystemDescriptor held;
+  PSID owner = nullptr;
+  bool told =
+      (make || ReadLockFileAccess(settings, access)) && TrustOf(file, access, trust, held, owner);
   if (told && trust == Trust::ListDiffers) {
-    // A lock file of an older kind, or one made before the settings file: mended by those who
-    // may, used by no one until then.
-    if (FollowSettingsFile(name, access))
-      told = TrustOf(file, access, trust);
+    // A lock file of an older kind, or one that no longer follows the settings file's list:
+    // mended by its owner, used by no one until then.
+    if (FollowSettingsFile(name, access, owner))
+      told = TrustOf(file, access, trust, held, owner);
     else
       told = MeansNoLockFile(t_lastError);
   }
