@@ -129,7 +129,8 @@ if [ "$mode" = processes ]; then
   done
   wait
   sort "$work"/acknowledged.* >"$work/acknowledged"
-  cfghost dump | tr -d '\r' | sort >"$work/dump"
+  cfghost dump >"$work/dump.raw" || fail "the settings file does not load after the writes"
+  tr -d '\r' <"$work/dump.raw" | sort >"$work/dump"
   acknowledged=$(wc -l <"$work/acknowledged")
   kept=$(comm -12 "$work/acknowledged" "$work/dump" | wc -l)
   attempted=$((processes * writes))
@@ -142,8 +143,9 @@ if [ "$mode" = processes ]; then
     [ -s "$work/acknowledged.$p" ] || fail "process $p had no write acknowledged"
   done
   grep -qx "Seed.Item=v" "$work/dump" || fail "root's setting was lost"
-  [ ! -e "$work/s.xml.lock" ] && [ ! -e "$work/s.xml.tmp" ] ||
+  if [ -e "$work/s.xml.lock" ] || [ -e "$work/s.xml.tmp" ]; then
     fail "a lock file or temporary file was made in the folder"
+  fi
   exit 0
 fi
 
