@@ -583,7 +583,7 @@ struct LockFileAccess {
   std::vector<Entry> entries;
   PSID settingsOwner = nullptr;
   SystemDescriptor settings;  // holds the principals taken from the settings file
-  ProcessUser user;           // holds the process's user where that is taken instead
+  ProcessUser user;           // the process's user, where the lock file needs it
 };
 
 bool Lists(const LockFileAccess& access, bool allowed, PSID principal) {
