@@ -6,6 +6,8 @@
 #                            can take of it and of its lock file; root's changes still succeed
 #                            at once, and the lock file grants others nothing, also after it
 #                            was left open to everyone (root's next change mends it)
+#   writer HOME BIN          that user may write the settings file too: it may open the lock
+#                            file, and a lock it holds there holds off root's writes
 #   processes HOME BIN       16 processes of that user change one settings file that they may
 #                            write, in a folder they may not (so no lock file can be made);
 #                            every write they were told succeeded is in the file (prints the
@@ -108,6 +110,31 @@ if [ "$mode" = reader ]; then
   cfghost set Net Port 80 || fail "root's write beside an open lock file failed"
   start_holder
   changes_beside_the_reader "an open lock file, mended"
+  exit 0
+fi
+
+if [ "$mode" = writer ]; then
+  cfghost set Net Port 80 || fail "root's first write failed"
+  # The settings file open to everyone's writes: root's next change lets everyone into the lock
+  # file too. A save of the Windows build gives the file the folder's access again, so that is
+  # opened once more.
+  chmod 666 "$work/s.xml"
+  cfghost set Net Port 81 || fail "root's write beside a file open to everyone failed"
+  chmod 666 "$work/s.xml"
+  lock_mode=$(stat -c %a "$work/s.xml.lock")
+  [ "$lock_mode" = 666 ] || fail "the lock file does not let in every writer: mode $lock_mode"
+  start_holder
+  [[ $held == *"lock file: locked for writing"* ]] ||
+    fail "the second writer could not hold the lock file: $held"
+  start=$(milliseconds)
+  if cfghost set Net Port 82 2>"$work/refused"; then fail "root wrote beside the held lock"; fi
+  took=$(($(milliseconds) - start))
+  refused=$(tr -d '\r' <"$work/refused")
+  [[ $refused == *"locked by another process"* ]] || fail "root's write failed otherwise: $refused"
+  [ "$took" -ge 5000 ] || fail "root gave up after $took ms"
+  echo "root's write beside the second writer's lock: refused after $took ms: $refused"
+  stop_holder
+  cfghost set Net Port 82 || fail "root's write after the second writer let go failed"
   exit 0
 fi
 

@@ -546,6 +546,12 @@ const ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WR
 // What the lock file grants or denies each principal: its opening for reading and writing.
 const ACCESS_MASK kLockFileRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
 
+// Whether an entry lets its principal open the lock file as the lock needs it.
+bool GrantsReadAndWrite(ACCESS_MASK mask) {
+  return (mask & GENERIC_ALL) ||
+         ((mask & (FILE_READ_DATA | GENERIC_READ)) && (mask & (FILE_WRITE_DATA | GENERIC_WRITE)));
+}
+
 // A security descriptor that a security call allocated.
 struct SystemDescriptor {
   ~SystemDescriptor() { LocalFree(sd); }
@@ -694,10 +700,11 @@ HANDLE MakeLockFile(const WideString& name, LockFileAccess& access) {
 }
 
 // Whether an open lock file may stand for the settings file's lock: a regular file whose owner
-// may own it, whose list lets in exactly whom access lets in (and its owner) and keeps out
-// everyone access keeps out; while there is no settings file to follow, one owned by this
-// process's user. A regular file whose list does not follow the settings file's is told apart,
-// since its owner may mend it. False, with the error kept, when that cannot be told.
+// may own it, whose list lets in exactly whom access lets in (and its owner), each for reading
+// and writing, and keeps out everyone access keeps out; while there is no settings file to
+// follow, one owned by this process's user. A regular file whose list does not follow the
+// settings file's is told apart, since its owner may mend it. False, with the error kept, when
+// that cannot be told.
 enum class Trust { Trusted, ListDiffers, Untrusted };
 bool TrustOf(HANDLE file, const LockFileAccess& access, Trust& trust, SystemDescriptor& held,
              PSID& owner) {
@@ -731,7 +738,7 @@ bool TrustOf(HANDLE file, const LockFileAccess& access, Trust& trust, SystemDesc
         } else if (type != ACCESS_ALLOWED_ACE_TYPE) {
           others = true;
         } else if (entry->Mask & kDataRights) {
-          found.push_back({true, principal});
+          if (GrantsReadAndWrite(entry->Mask)) found.push_back({true, principal});
           others = others || (!Lists(access, true, principal) && !EqualSid(principal, owner));
         }
       }))
