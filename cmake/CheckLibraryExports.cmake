@@ -5,7 +5,7 @@
 # Usage: cmake -DLIBRARY=<file> -DOBJDUMP=<objdump> -DNM=<nm> -DWINDOWS=<0|1>
 #              -DRUNTIME_DLLS=<name,name,...> -P CheckLibraryExports.cmake
 cmake_minimum_required(VERSION 3.20)
-set(kSystemDlls KERNEL32.dll msvcrt.dll)
+set(kSystemDlls ADVAPI32.dll KERNEL32.dll msvcrt.dll)
 
 function(objdump_headers file out)
   execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)

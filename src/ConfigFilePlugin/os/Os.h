@@ -90,10 +90,12 @@ bool ReadWholeFile(const WideString& path, std::string& contents);
 //
 // Changes of a settings file take turns under this lock; loads need none, since every save that
 // replaces a file does so whole. The lock is the file "<file>.lock" beside the settings file (the
-// file that a symbolic link names): a regular file, never a link, owned by the settings file's
-// owner, that only those who may write the settings file may open, so that a process that may
-// only read the settings file can never hold it. With makeLockFile a missing one is made, with
-// the settings file's owner and group. POSIX: flock on it, and a read lock (an open file
+// file that a symbolic link names): a regular file, never a link, that only those who may write
+// the settings file may open, so that a process that may only read the settings file can never
+// hold it. POSIX: owned by the settings file's owner, and made, with makeLockFile, with its
+// owner and group; Windows: made with an access list of its own from the settings file's, and
+// owned by one whom that list lets in. One that lets in others is used by no one until those
+// who may change it bring it to that. POSIX: flock on it, and a read lock (an open file
 // description lock) on the settings file, which conflicts only with the form below. Where no such
 // lock file stands or can be made, the lock is taken on the settings file itself, opened for
 // writing (POSIX: a write lock, Windows: LockFileEx on a byte past any size, on a handle that

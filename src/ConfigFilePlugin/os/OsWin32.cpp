@@ -1,11 +1,13 @@
 // The OS layer on Windows: Win32 wide functions only.
 #include "os/Os.h"
 
+#include <aclapi.h>
 #include <windows.h>
 
 #include <climits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "os/OsFaults.h"
 #include "os/PieceComparison.h"
@@ -89,6 +91,36 @@ BOOL SetFileAttributesByHandle(HANDLE file, DWORD attributes) {
 DWORD GetFileType(HANDLE file) { return Faulted() ? FILE_TYPE_UNKNOWN : ::GetFileType(file); }
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size) {
   return Faulted() ? 0 : ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED);
+}
+// The security calls return their error instead of setting it.
+DWORD GetSecurityInfo(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* sd) {
+  return Faulted() ? ERROR_IO_DEVICE
+                   : ::GetSecurityInfo(file, SE_FILE_OBJECT,
+                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                       owner, nullptr, dacl, nullptr, sd);
+}
+DWORD GetNamedSecurityInfoW(LPCWSTR path, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* sd) {
+  return Faulted() ? ERROR_IO_DEVICE
+                   : ::GetNamedSecurityInfoW(path, SE_FILE_OBJECT,
+                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                             owner, nullptr, dacl, nullptr, sd);
+}
+BOOL SetKernelObjectSecurity(HANDLE file, SECURITY_DESCRIPTOR* sd) {
+  return !Faulted() &&
+         ::SetKernelObjectSecurity(
+             file, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, sd);
+}
+BOOL OpenProcessToken(HANDLE* token) {
+  return !Faulted() && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token);
+}
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what, void* out, DWORD size) {
+  DWORD needed = 0;
+  return !Faulted() && ::GetTokenInformation(token, what, out, size, &needed);
+}
+HANDLE CreateFileWithSecurity(LPCWSTR path, DWORD access, DWORD share, DWORD disposition,
+                              DWORD flags, SECURITY_ATTRIBUTES* security) {
+  return Faulted() ? INVALID_HANDLE_VALUE
+                   : ::CreateFileW(path, access, share, security, disposition, flags, nullptr);
 }
 
 }  // namespace
@@ -350,6 +382,13 @@ bool WriteAll(HANDLE file, const std::string& contents) {
 // nor keep another process's save from replacing it.
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Removes a file on a failure path, keeping the error that caused the failure.
+void RemoveKeepingError(const WideString& name) {
+  const uint32_t error = t_lastError;
+  sys::DeleteFileW(name.c_str());
+  t_lastError = error;
+}
+
 }  // namespace
 
 namespace {
@@ -519,6 +558,296 @@ LockResult LockSettingsFileItself(const WideString& target, DWORD deadline, File
 
 }  // namespace
 
+// ---- who may use the lock file ----
+
+namespace {
+
+// The rights through which a handle can hold a byte-range lock (any access to the data), and
+// those that write the settings file.
+const ACCESS_MASK kDataRights = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_READ |
+                                GENERIC_WRITE | GENERIC_ALL;
+const ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WRITE | GENERIC_ALL;
+// What the lock file grants or denies each principal: its opening for reading and writing.
+const ACCESS_MASK kLockFileRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+
+// Whether an entry lets its principal open the lock file as the lock needs it.
+bool GrantsReadAndWrite(ACCESS_MASK mask) {
+  return (mask & GENERIC_ALL) ||
+         ((mask & (FILE_READ_DATA | GENERIC_READ)) && (mask & (FILE_WRITE_DATA | GENERIC_WRITE)));
+}
+
+// A security descriptor that a security call allocated.
+struct SystemDescriptor {
+  ~SystemDescriptor() { LocalFree(sd); }
+  PSECURITY_DESCRIPTOR sd = nullptr;
+};
+
+// The process's user, in memory of its own.
+struct ProcessUser {
+  bool Read() {
+    HANDLE token = nullptr;
+    if (!sys::OpenProcessToken(&token)) return Fail();
+    const DWORD size = sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE;
+    memory.reset(new char[size]);
+    const bool ok = sys::GetTokenInformation(token, TokenUser, memory.get(), size) || Fail();
+    sys::CloseHandle(token);
+    if (ok) sid = reinterpret_cast<TOKEN_USER*>(memory.get())->User.Sid;
+    return ok;
+  }
+  std::unique_ptr<char[]> memory;
+  PSID sid = nullptr;
+};
+
+// Who may open the lock file: the principals that the settings file's access list lets write
+// it, let in, and those that it keeps from writing it, kept out, in the list's order; everyone
+// where the file has no list at all. Where the settings file is missing or its list may not be
+// read, the process's own user alone. The lock file's owner, who may give itself any access to
+// it, is let in as well; it must be let in here or own the settings file.
+struct LockFileAccess {
+  struct Entry {
+    bool allowed;
+    PSID principal;
+  };
+  bool fromSettingsFile = true;
+  bool everyone = false;
+  std::vector<Entry> entries;
+  PSID settingsOwner = nullptr;
+  SystemDescriptor settings;  // holds the principals taken from the settings file
+  ProcessUser user;           // the process's user, where the lock file needs it
+};
+
+bool Lists(const LockFileAccess& access, bool allowed, PSID principal) {
+  for (const LockFileAccess::Entry& entry : access.entries)
+    if (entry.allowed == allowed && EqualSid(entry.principal, principal)) return true;
+  return false;
+}
+
+bool MayOwnLockFile(const LockFileAccess& access, PSID owner) {
+  return owner != nullptr &&
+         (Lists(access, true, owner) ||
+          (access.settingsOwner != nullptr && EqualSid(owner, access.settingsOwner)));
+}
+
+// The lock file's own security for the given owner: its list, and nothing inherited from the
+// folder.
+class LockFileSecurity {
+ public:
+  bool Build(const LockFileAccess& access, PSID owner) {
+    std::vector<LockFileAccess::Entry> entries = access.entries;
+    if (!Lists(access, true, owner)) entries.push_back({true, owner});
+    DWORD size = sizeof(ACL);
+    for (const LockFileAccess::Entry& entry : entries)
+      size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(entry.principal);
+    m_memory.assign(size / sizeof(DWORD) + 1, 0);
+    PACL list = reinterpret_cast<PACL>(m_memory.data());
+    bool ok = InitializeSecurityDescriptor(&m_sd, SECURITY_DESCRIPTOR_REVISION) &&
+              InitializeAcl(list, size, ACL_REVISION);
+    for (const LockFileAccess::Entry& entry : entries)
+      ok = ok && (entry.allowed
+                      ? AddAccessAllowedAce(list, ACL_REVISION, kLockFileRights, entry.principal)
+                      : AddAccessDeniedAce(list, ACL_REVISION, kLockFileRights, entry.principal));
+    ok = ok && SetSecurityDescriptorDacl(&m_sd, TRUE, access.everyone ? nullptr : list, FALSE) &&
+         SetSecurityDescriptorControl(&m_sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    return ok || Fail();
+  }
+  SECURITY_DESCRIPTOR* Descriptor() { return &m_sd; }
+
+ private:
+  std::vector<DWORD> m_memory;
+  SECURITY_DESCRIPTOR m_sd;
+};
+
+// The entries of an access list that apply to the object itself, and not only to what a folder
+// passes on to new files. A denying entry has the layout of an allowing one.
+template <typename Visit>
+bool ForEachEntry(PACL list, Visit visit) {
+  for (DWORD i = 0; i < list->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(list, i, &entry)) return Fail();
+    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
+    if (!(header->AceFlags & INHERIT_ONLY_ACE))
+      visit(header->AceType, static_cast<ACCESS_ALLOWED_ACE*>(entry));
+  }
+  return true;
+}
+
+PSID PrincipalOf(ACCESS_ALLOWED_ACE* entry) { return &entry->SidStart; }
+
+bool ReadLockFileAccess(const WideString& settings, LockFileAccess& access) {
+  PACL list = nullptr;
+  const DWORD error = sys::GetNamedSecurityInfoW(settings.c_str(), &access.settingsOwner, &list,
+                                                 &access.settings.sd);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) {
+    access.fromSettingsFile = false;
+    access.settingsOwner = nullptr;
+    if (!access.user.Read()) return false;
+    access.entries.push_back({true, access.user.sid});
+    return true;
+  }
+  if (error != ERROR_SUCCESS) {
+    t_lastError = error;
+    return false;
+  }
+  if (list == nullptr) {
+    access.everyone = true;
+    return true;
+  }
+  return ForEachEntry(list, [&access](BYTE type, ACCESS_ALLOWED_ACE* entry) {
+    if ((type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_DENIED_ACE_TYPE) &&
+        (entry->Mask & kWriteRights))
+      access.entries.push_back({type == ACCESS_ALLOWED_ACE_TYPE, PrincipalOf(entry)});
+  });
+}
+
+// Makes the lock file exclusively, never through a link, with its own security.
+HANDLE MakeLockFile(const WideString& name, LockFileAccess& access) {
+  LockFileSecurity security;
+  if ((access.user.sid == nullptr && !access.user.Read()) ||
+      !security.Build(access, access.user.sid))
+    return INVALID_HANDLE_VALUE;
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), security.Descriptor(), FALSE};
+  HANDLE file = sys::CreateFileWithSecurity(
+      name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, &attributes);
+  if (file == INVALID_HANDLE_VALUE) {
+    Fail();
+    return file;
+  }
+  // The list once more through the handle, as it is: where files carry POSIX modes (wine), the
+  // creation narrows them by the process's mask, and others who may write would find the lock
+  // file shut.
+  if (sys::SetKernelObjectSecurity(file, security.Descriptor())) return file;
+  Fail();
+  sys::CloseHandle(file);
+  RemoveKeepingError(name);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Whether an open lock file may stand for the settings file's lock: a regular file whose owner
+// may own it, whose list lets in exactly whom access lets in (and its owner), each for reading
+// and writing, and keeps out everyone access keeps out; while there is no settings file to
+// follow, one owned by this process's user. A regular file whose list does not follow the
+// settings file's is told apart, since its owner may mend it. False, with the error kept, when
+// that cannot be told.
+enum class Trust { Trusted, ListDiffers, Untrusted };
+bool TrustOf(HANDLE file, const LockFileAccess& access, Trust& trust, SystemDescriptor& held,
+             PSID& owner) {
+  trust = Trust::Untrusted;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!IdentityOf(file, info)) return false;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return true;
+  PACL list = nullptr;
+  LocalFree(held.sd);
+  held.sd = nullptr;
+  const DWORD error = sys::GetSecurityInfo(file, &owner, &list, &held.sd);
+  if (error != ERROR_SUCCESS) {
+    t_lastError = error;
+    return false;
+  }
+  const bool owned = MayOwnLockFile(access, owner);
+  if (access.everyone || (!access.fromSettingsFile && owned)) {
+    trust = Trust::Trusted;
+    return true;
+  }
+  if (!access.fromSettingsFile || !owned) return true;
+  trust = Trust::ListDiffers;
+  if (list == nullptr) return true;
+  bool others = false;
+  std::vector<LockFileAccess::Entry> found;
+  if (!ForEachEntry(list, [&](BYTE type, ACCESS_ALLOWED_ACE* entry) {
+        const PSID principal = PrincipalOf(entry);
+        if (type == ACCESS_DENIED_ACE_TYPE) {
+          found.push_back({false, principal});
+        } else if (type != ACCESS_ALLOWED_ACE_TYPE) {
+          others = true;
+        } else if (entry->Mask & kDataRights) {
+          if (GrantsReadAndWrite(entry->Mask)) found.push_back({true, principal});
+          others = others || (!Lists(access, true, principal) && !EqualSid(principal, owner));
+        }
+      }))
+    return false;
+  if (others) return true;
+  for (const LockFileAccess::Entry& wanted : access.entries) {
+    bool listed = false;
+    for (const LockFileAccess::Entry& entry : found)
+      listed = listed ||
+               (entry.allowed == wanted.allowed && EqualSid(entry.principal, wanted.principal));
+    if (!listed) return true;
+  }
+  trust = Trust::Trusted;
+  return true;
+}
+
+// Gives the lock file at name the security that the settings file's list calls for, as its
+// owner may. False, with the error kept, when this process may not or a call fails.
+bool FollowSettingsFile(const WideString& name, const LockFileAccess& access, PSID owner) {
+  LockFileSecurity security;
+  if (!security.Build(access, owner)) return false;
+  HANDLE file = sys::CreateFileW(name.c_str(), WRITE_DAC, kShareAll, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  const bool ok = sys::SetKernelObjectSecurity(file, security.Descriptor()) || Fail();
+  sys::CloseHandle(file);
+  return ok;
+}
+
+// Errors that say no lock file may be used here: none stands and none may be made, or this
+// process may not open it.
+bool MeansNoLockFile(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_SHARING_VIOLATION || error == ERROR_WRITE_PROTECT;
+}
+
+enum class LockFileState { Opened, NoneUsable, Failed };
+
+// Opens the lock file beside the settings file for reading and writing, never through a link,
+// making it when allowed. NoneUsable when none stands or may be made, opened or trusted.
+LockFileState OpenLockFile(const WideString& target, bool makeLockFile, HANDLE& file) {
+  const WideString name = Long(target + L".lock");
+  const WideString settings = Long(target);
+  const auto openExisting = [&name] {
+    HANDLE opened =
+        sys::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (opened == INVALID_HANDLE_VALUE) Fail();
+    return opened;
+  };
+  LockFileAccess access;
+  file = openExisting();
+  const bool make =
+      file == INVALID_HANDLE_VALUE && t_lastError == ERROR_FILE_NOT_FOUND && makeLockFile;
+  if (make) {
+    if (!ReadLockFileAccess(settings, access)) return LockFileState::Failed;
+    file = MakeLockFile(name, access);
+    if (file != INVALID_HANDLE_VALUE) return LockFileState::Opened;
+    // Made by another process meanwhile: that one is opened.
+    if (t_lastError == ERROR_FILE_EXISTS) file = openExisting();
+  }
+  if (file == INVALID_HANDLE_VALUE)
+    return MeansNoLockFile(t_lastError) ? LockFileState::NoneUsable : LockFileState::Failed;
+  Trust trust = Trust::Untrusted;
+  SystemDescriptor held;
+  PSID owner = nullptr;
+  bool told =
+      (make || ReadLockFileAccess(settings, access)) && TrustOf(file, access, trust, held, owner);
+  if (told && trust == Trust::ListDiffers) {
+    // A lock file of an older kind, or one that no longer follows the settings file's list:
+    // mended by its owner, used by no one until then.
+    if (FollowSettingsFile(name, access, owner))
+      told = TrustOf(file, access, trust, held, owner);
+    else
+      told = MeansNoLockFile(t_lastError);
+  }
+  if (told && trust == Trust::Trusted) return LockFileState::Opened;
+  const uint32_t error = t_lastError;
+  sys::CloseHandle(file);
+  t_lastError = error;
+  return told ? LockFileState::NoneUsable : LockFileState::Failed;
+}
+
+}  // namespace
+
 LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock) {
   lock = FileLock();
   if (path.empty()) {
@@ -535,22 +864,16 @@ LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock&
   WideString target;
   if (!ResolveTarget(name, attributes, target)) return LockResult::Failed;
   lock.name = Long(target);
-  // Opened for writing: a process that may only read the lock file cannot take part.
-  HANDLE file =
-      sys::CreateFileW(Long(target + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                       makeLockFile ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) {
-    // No lock file stands or may be made or opened here: the settings file's own lock. Any
-    // other failure fails the lock.
-    const DWORD error = GetLastError();
-    // A missing settings file then has nothing to lock.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
-        error == ERROR_SHARING_VIOLATION || error == ERROR_WRITE_PROTECT)
+  HANDLE file = INVALID_HANDLE_VALUE;
+  switch (OpenLockFile(target, makeLockFile, file)) {
+    case LockFileState::Failed: return LockResult::Failed;
+    // No lock file may be used here: the settings file's own lock; a missing settings file then
+    // has nothing to lock.
+    case LockFileState::NoneUsable:
       return attributes == INVALID_FILE_ATTRIBUTES
                  ? LockResult::Locked
                  : LockSettingsFileItself(Long(target), deadline, lock);
-    t_lastError = error;
-    return LockResult::Failed;
+    case LockFileState::Opened: break;
   }
   lock.lockFile = reinterpret_cast<FileHandle>(file);
   const LockResult result = TakeByte(file, kLockFileOffsetHigh, deadline);
