@@ -110,6 +110,13 @@ BOOL SetKernelObjectSecurity(HANDLE file, SECURITY_DESCRIPTOR* sd) {
          ::SetKernelObjectSecurity(
              file, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, sd);
 }
+// Sets the access list of sd on file as it stands, its inherited entries included; protected
+// from the folder's inheritance when sd's is.
+BOOL SetAccessListAsIs(HANDLE file, PSECURITY_DESCRIPTOR sd, bool isProtected) {
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : 0);
+  return !Faulted() && ::SetKernelObjectSecurity(file, what, sd);
+}
 BOOL OpenProcessToken(HANDLE* token) {
   return !Faulted() && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token);
 }
@@ -942,13 +949,41 @@ bool MakeWritable(FileLock& lock) {
   return sys::SetFileAttributesW(lock.name.c_str(), FILE_ATTRIBUTE_NORMAL) || Fail();
 }
 
-StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool, FileHandle& file) {
-  HANDLE created = sys::CreateFileW(BesideName(lock, suffix).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+namespace {
+
+// Gives file the settings file's access list, so that a save neither widens nor narrows who may
+// open the settings file.
+bool TakeAccessList(const FileLock& lock, HANDLE file) {
+  SystemDescriptor held;
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  const DWORD error = sys::GetNamedSecurityInfoW(lock.name.c_str(), &owner, &list, &held.sd);
+  if (error != ERROR_SUCCESS) {
+    t_lastError = error;
+    return false;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(held.sd, &control, &revision)) return Fail();
+  return sys::SetAccessListAsIs(file, held.sd, (control & SE_DACL_PROTECTED) != 0) || Fail();
+}
+
+}  // namespace
+
+StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool likeFile,
+                        FileHandle& file) {
+  const bool keepList =
+      likeFile && sys::GetFileAttributesW(lock.name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  HANDLE created =
+      sys::CreateFileW(BesideName(lock, suffix).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
+                       0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   file = reinterpret_cast<FileHandle>(created);
-  if (created != INVALID_HANDLE_VALUE) return StepResult::Done;
-  Fail();
-  return t_lastError == ERROR_ACCESS_DENIED ? StepResult::NotAtomic : StepResult::Failed;
+  if (created == INVALID_HANDLE_VALUE) {
+    Fail();
+    return t_lastError == ERROR_ACCESS_DENIED ? StepResult::NotAtomic : StepResult::Failed;
+  }
+  // A list that cannot be kept leaves the new file with the folder's.
+  return !keepList || TakeAccessList(lock, created) ? StepResult::Done : StepResult::NotAtomic;
 }
 
 bool RemoveBeside(const FileLock& lock, const WideString& suffix) {
