@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "HostRunner.h"
@@ -70,4 +73,34 @@ TEST(CfghostSpecialFile, LockHeldByAnotherProcessIsTold) {
   EXPECT_EQ(get.exitCode, 0) << get.err;
   EXPECT_EQ(get.out, "none\n");
   EXPECT_EQ(ReadBytes(file), kDefaultFileBytes);
+}
+
+// Another process writes the file in place, a piece at a time, while cfghost looks at it: the
+// half-written file it may first see is read again until the write is over, and the setting it
+// asked for is read from the whole file.
+TEST(CfghostSpecialFile, FileWrittenInPlaceMeanwhileIsReadOnceTheWriteIsOver) {
+  HostFolder host;
+  const std::string before = SettingsFile("<Old>\r\n<Item>a long old value</Item>\r\n</Old>\r\n");
+  const std::string after = SettingsFile("<Net>\r\n<Port>80</Port>\r\n</Net>\r\n");
+  const fs::path file = host.WriteBeside("Written.xml", before);
+  const size_t differs = static_cast<size_t>(
+      std::mismatch(after.begin(), after.end(), before.begin()).first - after.begin());
+  std::atomic<bool> begun{false};  // the file no longer parses
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(file.c_str(), "r+b");
+    for (size_t at = 0; at < after.size(); at += 8) {
+      std::fwrite(after.data() + at, 1, std::min<size_t>(8, after.size() - at), out);
+      std::fflush(out);
+      begun = at > differs;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fclose(out);
+    fs::resize_file(file, after.size());
+  });
+  while (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const HostRun get = host.RunOn(file, {"get", "Net.Port"});
+  writer.join();
+  EXPECT_EQ(get.exitCode, 0) << get.err;
+  EXPECT_EQ(get.out, "80\n");
+  EXPECT_EQ(ReadBytes(file), after);
 }

@@ -1,6 +1,9 @@
 // Checking a settings file the way the service loads it, without letting the service near it.
 #include "SettingsFileCheck.h"
 
+#include <chrono>
+#include <thread>
+
 #include "HostPlatform.h"
 #include "MarkupSTL.h"
 #include "Setting.h"
@@ -33,14 +36,9 @@ std::string TooLargeProblem() {
   return "it is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
 }
 
-FileState CheckSettingsFile(const std::filesystem::path& path, std::string& problem) {
-  std::string bytes;
-  switch (host::ReadRegularFile(path, kMaxInputBytes, bytes, problem)) {
-    case host::FileRead::Missing: return FileState::Missing;
-    case host::FileRead::Refused: return FileState::DoesNotLoad;
-    case host::FileRead::TooLarge: problem = TooLargeProblem(); return FileState::DoesNotLoad;
-    case host::FileRead::Done: break;
-  }
+namespace {
+
+FileState CheckBytes(const std::string& bytes, std::string& problem) {
   if (bytes.empty()) {
     problem = "it is empty";
     return FileState::DoesNotLoad;
@@ -60,4 +58,32 @@ FileState CheckSettingsFile(const std::filesystem::path& path, std::string& prob
     return FileState::DoesNotLoad;
   }
   return FileState::Loads;
+}
+
+// Another process may be writing the file in place (where its folder may not be written): a
+// file that does not load is read again until two reads a moment apart find the same bytes, for
+// at most as long as the service waits for a writer's lock.
+const auto kSettleWait = std::chrono::milliseconds(20);
+const auto kSettleBound = std::chrono::seconds(5);
+
+}  // namespace
+
+FileState CheckSettingsFile(const std::filesystem::path& path, std::string& problem) {
+  const auto deadline = std::chrono::steady_clock::now() + kSettleBound;
+  std::string previous;
+  for (bool first = true;; first = false) {
+    std::string bytes;
+    switch (host::ReadRegularFile(path, kMaxInputBytes, bytes, problem)) {
+      case host::FileRead::Missing: return FileState::Missing;
+      case host::FileRead::Refused: return FileState::DoesNotLoad;
+      case host::FileRead::TooLarge: problem = TooLargeProblem(); return FileState::DoesNotLoad;
+      case host::FileRead::Done: break;
+    }
+    const FileState state = CheckBytes(bytes, problem);
+    if (state == FileState::Loads || (!first && bytes == previous) ||
+        std::chrono::steady_clock::now() >= deadline)
+      return state;
+    previous.swap(bytes);
+    std::this_thread::sleep_for(kSettleWait);
+  }
 }

@@ -17,8 +17,9 @@ enum class FileState { Loads, Missing, DoesNotLoad };
 // Whether the file is a regular file of at most kMaxInputBytes that parses as a settings
 // document with a vexadoc root. For DoesNotLoad, problem says why: "it is a FIFO", "it is
 // empty", the parser's reason with the line and column (both from 1, the column in
-// characters), "its root element is <config>, not <vexadoc>". Reads the file without waiting
-// and changes nothing.
+// characters), "its root element is <config>, not <vexadoc>". A file that does not load is
+// read again, a moment later, until two reads find the same bytes (another process may be
+// writing it in place), for at most 5 seconds. Changes nothing.
 FileState CheckSettingsFile(const std::filesystem::path& path, std::string& problem);
 
 // The parser's "<reason> at offset N" with the offset into text told as a line and column.
