@@ -3,11 +3,13 @@
 // one, or the settings file for a link to a private file. Every write must still land in the
 // folder and file that the save resolved: the private ones stay as they were.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -24,24 +26,30 @@ mode_t ModeOf(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
-// Waits for the first event in folder, then makes the swap once.
+// Waits for the first event in folder, then makes the swap once; its end wakes a wait that saw
+// nothing.
 class Swapper {
  public:
   template <typename Swap>
-  Swapper(const fs::path& folder, Swap swap) : m_inotify(inotify_init1(IN_CLOEXEC)) {
+  Swapper(const fs::path& folder, Swap swap)
+      : m_inotify(inotify_init1(IN_CLOEXEC)), m_stop(eventfd(0, EFD_CLOEXEC)) {
     inotify_add_watch(m_inotify, folder.c_str(), IN_OPEN | IN_CREATE | IN_ACCESS);
     m_thread = std::thread([this, swap] {
-      alignas(inotify_event) char buffer[4096];
-      if (read(m_inotify, buffer, sizeof buffer) > 0) swap();
+      pollfd waits[2] = {{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}};
+      if (poll(waits, 2, -1) > 0 && (waits[0].revents & POLLIN)) swap();
     });
   }
   ~Swapper() {
-    close(m_inotify);  // ends a read that saw nothing
+    const uint64_t one = 1;
+    if (write(m_stop, &one, sizeof one) != sizeof one) std::abort();
     m_thread.join();
+    close(m_inotify);
+    close(m_stop);
   }
 
  private:
   int m_inotify;
+  int m_stop;
   std::thread m_thread;
 };
 
