@@ -81,7 +81,7 @@ TEST_F(SaveMetadata, FileWithAnotherHardLinkIsWrittenInPlace) {
 TEST_F(SaveMetadata, FileMountedOnItsOwnIsWrittenInPlace) {
   const fs::path volume = temp.path() / "volume.xml";
   WriteBytes(volume, "old");
-  if (mount(volume.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0)
+  if (mount(volume.c_str(), file.c_str(), "none", MS_BIND, nullptr) != 0)
     GTEST_SKIP() << "bind mounts need root here";
   const bool saved = Save("new contents");
   const std::string shown = ReadBytes(file);

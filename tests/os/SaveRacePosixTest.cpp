@@ -54,7 +54,7 @@ class Swapper {
 };
 
 struct RaceCounts {
-  int runs = 0, saved = 0, astray = 0;
+  int runs = 0, swapped = 0, saved = 0, astray = 0;
 };
 
 }  // namespace
@@ -81,6 +81,7 @@ TEST(SaveRace, SwapAtTheMomentOfTheOpenCannotRedirectAWrite) {
       fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
       {
         const Swapper swapper(settings, [&] {
+          ++counts.swapped;
           if (s.swapFolder) {
             fs::rename(settings, resolved);
             fs::create_directory_symlink(privateFolder, settings);
@@ -97,9 +98,10 @@ TEST(SaveRace, SwapAtTheMomentOfTheOpenCannotRedirectAWrite) {
       counts.astray += astray;
       EXPECT_FALSE(astray) << s.name << ", run " << run;
     }
-    std::cout << s.name << ": " << counts.runs << " runs, " << counts.saved << " saved, "
-              << counts.astray << " writes astray\n";
+    // A save that finds the name swapped before it resolved it may fail; none may write astray.
+    std::cout << s.name << ": " << counts.runs << " runs, " << counts.swapped << " swapped, "
+              << counts.saved << " saved, " << counts.astray << " writes astray\n";
+    EXPECT_EQ(counts.swapped, counts.runs);
     EXPECT_EQ(counts.astray, 0);
-    EXPECT_GT(counts.saved, 0);
   }
 }
