@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -672,6 +673,56 @@ bool RecreateFile(const WideString& path, const std::string& bytes) {
   if (sys::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
     sys::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
   return WriteAndRename(path, bytes, FILE_ATTRIBUTE_NORMAL) == Outcome::Done;
+}
+
+// ---- the identity of a file ----
+
+namespace sys {
+namespace {
+
+BOOL GetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
+  return !Faulted() && ::GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof *info);
+}
+
+}  // namespace
+}  // namespace sys
+
+namespace {
+
+int64_t TimeUnits(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}
+
+// Two ticks of the system clock at its default rate (15.625 ms), in 100-nanosecond units.
+const int64_t kFileTimeGranularity = 312500;
+
+}  // namespace
+
+bool IdentifyFile(const WideString& path, FileIdentity& identity) {
+  // The moment is taken before the file is looked at, so that every write after the look
+  // gets a time past it less a tick.
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  const bool ok = (sys::GetFileInformationByHandle(file, &info) &&
+                   sys::GetFileBasicInfo(file, &basic)) ||
+                  Fail();
+  sys::CloseHandle(file);
+  if (!ok) return false;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.written = TimeUnits(info.ftLastWriteTime);
+  identity.changed = basic.ChangeTime.QuadPart;
+  identity.settled = std::max(identity.written, identity.changed) <
+                     TimeUnits(now) - kFileTimeGranularity;
+  return true;
 }
 
 }  // namespace os
