@@ -63,6 +63,11 @@ class Figures:
     def reads_per_second(self, who, label, threads):
         return self.counter("read-threads", who, label, "items_per_second", threads)
 
+    def share_beside_writer(self, label):
+        """The reads/s of 8 timed readers beside a writer over those of the same readers alone."""
+        return divide(self.counter("read-beside-writer", "ours", label, "items_per_second", 8),
+                      self.counter("read-timed", "ours", label, "items_per_second", 8))
+
     def document_bytes(self, label):
         return self.counter("load", "pugixml", label, "file_bytes")
 
@@ -92,9 +97,7 @@ def ratio_rows(f):
             f.reads_per_second("ours", l, 8), f.reads_per_second("ours", l, 1))),
         row("read: pugixml, reads/s 8 threads / 1", lambda l: divide(
             f.reads_per_second("pugixml", l, 8), f.reads_per_second("pugixml", l, 1))),
-        row("read: ours, 8 readers beside a writer, reads/s / without it", lambda l: divide(
-            f.counter("read-beside-writer", "ours", l, "items_per_second", 8),
-            f.reads_per_second("ours", l, 8))),
+        row("read: ours, 8 readers beside a writer, reads/s / without it", f.share_beside_writer),
         row("read: ours, 8 readers beside a writer, p99 of a read (us)", lambda l: f.counter(
             "read-beside-writer", "ours", l, "p99_us", 8)),
         row("write: ours / pugixml", lambda l: f.ratio("write", "ours", l, "write", "pugixml")),
@@ -142,8 +145,7 @@ def targets(f):
     out.append(("8 reader threads >= 4x the reads/s of one",
                 all(v is not None and v >= 4 for v in scaling.values()),
                 ", ".join(f"{l} {show(v)}x" for l, v in scaling.items())))
-    share = {l: divide(f.counter("read-beside-writer", "ours", l, "items_per_second", 8),
-                       f.reads_per_second("ours", l, 8)) for l in LABELS}
+    share = {l: f.share_beside_writer(l) for l in LABELS}
     out.append(("8 readers beside a writer keep >= 0.5x their reads/s without it",
                 all(v is not None and v >= 0.5 for v in share.values()),
                 ", ".join(f"{l} {show(v)}x" for l, v in share.items())))
@@ -159,10 +161,10 @@ def targets(f):
                   f.counter("write", "ours", "16MiB", "file_bytes"))
     out.append(("peak memory of a write at 16 MiB <= 1.5x the file",
                 peak is not None and peak <= 1.5, f"{show(peak)}x"))
-    needed = {"4KiB": 1.0, "64KiB": 1.5, "1MiB": 1.5, "16MiB": 2.5}
+    needed = {"4KiB": 1.0, "64KiB": 1.5, "1MiB": 2.0, "16MiB": 2.5}
     speed = {l: divide(f.time("load", "pugixml", l), f.time("load", "ours", l)) for l in SIZED}
-    out.append(("first GetInterface vs pugixml load_buffer: 1x at 4 KiB, 1.5x at 64 KiB and "
-                "1 MiB, 2.5x at 16 MiB (pugixml time / ours)",
+    out.append(("first GetInterface vs pugixml load_buffer: 1x at 4 KiB, 1.5x at 64 KiB, "
+                "2x at 1 MiB, 2.5x at 16 MiB (pugixml time / ours)",
                 all(speed[l] is not None and speed[l] >= needed[l] for l in SIZED),
                 ", ".join(f"{l} {show(speed[l])}x (needs {needed[l]}x)" for l in SIZED)))
     held = {l: divide(f.counter("load", "ours", l, "heap_bytes"),
