@@ -848,8 +848,8 @@ bool IdentifyFile(const WideString& path, FileIdentity& identity) {
   identity.size = static_cast<uint64_t>(st.st_size);
   identity.written = Nanoseconds(st.st_mtim);
   identity.changed = Nanoseconds(st.st_ctim);
-  identity.settled = std::max(identity.written, identity.changed) <
-                     Nanoseconds(now) - 2 * Nanoseconds(tick);
+  identity.settled =
+      std::max(identity.written, identity.changed) < Nanoseconds(now) - 2 * Nanoseconds(tick);
   return true;
 }
 

@@ -677,17 +677,12 @@ bool RecreateFile(const WideString& path, const std::string& bytes) {
 
 // ---- the identity of a file ----
 
-namespace sys {
 namespace {
 
+// The file's times of last change, through the seam of the system calls above.
 BOOL GetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
-  return !Faulted() && ::GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof *info);
+  return !sys::Faulted() && ::GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof *info);
 }
-
-}  // namespace
-}  // namespace sys
-
-namespace {
 
 int64_t TimeUnits(const FILETIME& time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
@@ -710,9 +705,8 @@ bool IdentifyFile(const WideString& path, FileIdentity& identity) {
   if (file == INVALID_HANDLE_VALUE) return Fail();
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO basic;
-  const bool ok = (sys::GetFileInformationByHandle(file, &info) &&
-                   sys::GetFileBasicInfo(file, &basic)) ||
-                  Fail();
+  const bool ok =
+      (sys::GetFileInformationByHandle(file, &info) && GetFileBasicInfo(file, &basic)) || Fail();
   sys::CloseHandle(file);
   if (!ok) return false;
   identity.device = info.dwVolumeSerialNumber;
@@ -720,8 +714,8 @@ bool IdentifyFile(const WideString& path, FileIdentity& identity) {
   identity.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   identity.written = TimeUnits(info.ftLastWriteTime);
   identity.changed = basic.ChangeTime.QuadPart;
-  identity.settled = std::max(identity.written, identity.changed) <
-                     TimeUnits(now) - kFileTimeGranularity;
+  identity.settled =
+      std::max(identity.written, identity.changed) < TimeUnits(now) - kFileTimeGranularity;
   return true;
 }
 
