@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads settings_bench's Google Benchmark JSON output, prints the ratios per document (ours
 divided by each peer and by the limits of the machine) and how the run stands against the
-performance targets, and draws read and write time against document size as a PNG.
+performance targets, and draws read, write and load time and the memory of ours against
+document size as a PNG.
 
 usage: summarize.py BENCH.json PLOT.png
 """
@@ -177,7 +178,8 @@ def targets(f):
 
 def plot(f, path):
     sizes = [f.document_bytes(l) for l in SIZED]
-    figure, (reads, writes) = plt.subplots(1, 2, figsize=(12, 5))
+    figure, panels = plt.subplots(2, 2, figsize=(12, 10))
+    (reads, writes), (loads, memory) = panels
     for axes, job, series, title in [
         (reads, "read", [("ours", "ours (GetSysSetting)"), ("pugixml", "pugixml"),
                          ("pugixml-copy", "pugixml on a copy"), ("tinyxml2", "tinyxml2"),
@@ -185,6 +187,9 @@ def plot(f, path):
         (writes, "write", [("ours", "ours (SetUserSetting)"), ("pugixml", "pugixml"),
                            ("tinyxml2", "tinyxml2"), ("limit", "durable write of the bytes")],
          "write one setting (durable)"),
+        (loads, "load", [("ours", "ours (first GetInterface, both files)"),
+                         ("pugixml", "pugixml load_buffer"), ("tinyxml2", "tinyxml2 Parse")],
+         "load a document"),
     ]:
         for who, name in series:
             points = [(s, f.time(job, who, l)) for s, l in zip(sizes, SIZED)]
@@ -198,9 +203,24 @@ def plot(f, path):
                       label="ours, one module of 100,000 items")
         axes.set_xscale("log")
         axes.set_yscale("log")
-        axes.set_xlabel("document size (bytes)")
         axes.set_ylabel("time per operation (µs, wall clock)")
         axes.set_title(title)
+    # Memory against the file's size, with the targets as lines.
+    for job, counter, name, colour, target in [
+        ("load", "heap_bytes", "heap held after a load", "tab:blue", 1.3),
+        ("write", "peak_heap_bytes", "peak heap of one write", "tab:purple", 1.5),
+    ]:
+        points = [(s, divide(f.counter(job, "ours", l, counter),
+                             f.counter(job, "ours", l, "file_bytes"))) for s, l in zip(sizes, SIZED)]
+        points = [(s, v) for s, v in points if s is not None and v is not None]
+        if points:
+            memory.plot(*zip(*points), color=colour, marker="o", label=f"ours, {name}")
+        memory.axhline(target, color=colour, linestyle=":", label=f"its target, {target}x")
+    memory.set_xscale("log")
+    memory.set_ylabel("heap / file bytes")
+    memory.set_title("memory of ours")
+    for axes in (reads, writes, loads, memory):
+        axes.set_xlabel("document size (bytes)")
         axes.grid(True, which="both", alpha=0.3)
         axes.legend(fontsize=8)
     figure.tight_layout()
