@@ -78,21 +78,23 @@ void ReadTinyxml2Copy(benchmark::State& state, const BenchDocument* doc) {
   });
 }
 
-// Readers beside a writer: while the benchmark's threads read, one more thread writes an item
-// of the same document back to back, each write a save of the whole file. p99_us is the 99th
-// percentile of one read, averaged over the reader threads.
-void ReadBesideWriter(benchmark::State& state, const BenchDocument* doc) {
+// Reads timed one by one, as the readers beside a writer are: while the benchmark's threads
+// read, with writing one more thread writes an item of the same document back to back, each
+// write a save of the whole file. p99_us is the 99th percentile of one read, averaged over the
+// reader threads. Without writing, the same loop gives the readers' rate alone, which carries
+// the same cost of the timing.
+void ReadTimed(benchmark::State& state, const BenchDocument* doc, bool writing) {
   IConfigFileService* service = SharedServiceOn(doc->file);
   if (service == nullptr) {
     state.SkipWithError("the service cannot be had on the document");
     return;
   }
-  std::atomic<bool> writing{true};
+  std::atomic<bool> keepWriting{true};
   std::thread writer;
-  if (state.thread_index() == 0) {
+  if (writing && state.thread_index() == 0) {
     writer = std::thread([&] {
       const WideString item = CFP_WIDE("BesideTheReaders");
-      for (int n = 0; writing; ++n) {
+      for (int n = 0; keepWriting; ++n) {
         service->SetUserSetting(doc->module.c_str(), item.c_str(),
                                 n % 2 ? CFP_WIDE("odd") : CFP_WIDE("even"), 1);
       }
@@ -110,7 +112,7 @@ void ReadBesideWriter(benchmark::State& state, const BenchDocument* doc) {
             .count());
   }
   if (writer.joinable()) {
-    writing = false;
+    keepWriting = false;
     writer.join();
   }
   if (micros.empty()) return;
@@ -132,5 +134,6 @@ void RegisterReadBenchmarks(const BenchDocument& doc) {
   // a text on its first read, in place, so its documents take one reader only.
   Repeated(Register(doc, "read-threads/ours", ReadOurs)->ThreadRange(1, 8)->UseRealTime());
   Repeated(Register(doc, "read-threads/pugixml", ReadPugixml)->ThreadRange(1, 8)->UseRealTime());
-  Repeated(Register(doc, "read-beside-writer/ours", ReadBesideWriter)->Threads(8)->UseRealTime());
+  Repeated(Register(doc, "read-timed/ours", ReadTimed, false)->Threads(8)->UseRealTime());
+  Repeated(Register(doc, "read-beside-writer/ours", ReadTimed, true)->Threads(8)->UseRealTime());
 }

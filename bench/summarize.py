@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads settings_bench's Google Benchmark JSON output, prints the ratios per document (ours
 divided by each peer and by the limits of the machine) and how the run stands against the
-performance targets, and draws read and write time against document size as a PNG.
+performance targets, and draws read, write and load time and the memory of ours against
+document size as a PNG.
 
 usage: summarize.py BENCH.json PLOT.png
 """
@@ -63,6 +64,11 @@ class Figures:
     def reads_per_second(self, who, label, threads):
         return self.counter("read-threads", who, label, "items_per_second", threads)
 
+    def share_beside_writer(self, label):
+        """The reads/s of 8 timed readers beside a writer over those of the same readers alone."""
+        return divide(self.counter("read-beside-writer", "ours", label, "items_per_second", 8),
+                      self.counter("read-timed", "ours", label, "items_per_second", 8))
+
     def document_bytes(self, label):
         return self.counter("load", "pugixml", label, "file_bytes")
 
@@ -92,9 +98,7 @@ def ratio_rows(f):
             f.reads_per_second("ours", l, 8), f.reads_per_second("ours", l, 1))),
         row("read: pugixml, reads/s 8 threads / 1", lambda l: divide(
             f.reads_per_second("pugixml", l, 8), f.reads_per_second("pugixml", l, 1))),
-        row("read: ours, 8 readers beside a writer, reads/s / without it", lambda l: divide(
-            f.counter("read-beside-writer", "ours", l, "items_per_second", 8),
-            f.reads_per_second("ours", l, 8))),
+        row("read: ours, 8 readers beside a writer, reads/s / without it", f.share_beside_writer),
         row("read: ours, 8 readers beside a writer, p99 of a read (us)", lambda l: f.counter(
             "read-beside-writer", "ours", l, "p99_us", 8)),
         row("write: ours / pugixml", lambda l: f.ratio("write", "ours", l, "write", "pugixml")),
@@ -142,8 +146,7 @@ def targets(f):
     out.append(("8 reader threads >= 4x the reads/s of one",
                 all(v is not None and v >= 4 for v in scaling.values()),
                 ", ".join(f"{l} {show(v)}x" for l, v in scaling.items())))
-    share = {l: divide(f.counter("read-beside-writer", "ours", l, "items_per_second", 8),
-                       f.reads_per_second("ours", l, 8)) for l in LABELS}
+    share = {l: f.share_beside_writer(l) for l in LABELS}
     out.append(("8 readers beside a writer keep >= 0.5x their reads/s without it",
                 all(v is not None and v >= 0.5 for v in share.values()),
                 ", ".join(f"{l} {show(v)}x" for l, v in share.items())))
@@ -159,10 +162,10 @@ def targets(f):
                   f.counter("write", "ours", "16MiB", "file_bytes"))
     out.append(("peak memory of a write at 16 MiB <= 1.5x the file",
                 peak is not None and peak <= 1.5, f"{show(peak)}x"))
-    needed = {"4KiB": 1.0, "64KiB": 1.5, "1MiB": 1.5, "16MiB": 2.5}
+    needed = {"4KiB": 1.0, "64KiB": 1.5, "1MiB": 2.0, "16MiB": 2.5}
     speed = {l: divide(f.time("load", "pugixml", l), f.time("load", "ours", l)) for l in SIZED}
-    out.append(("first GetInterface vs pugixml load_buffer: 1x at 4 KiB, 1.5x at 64 KiB and "
-                "1 MiB, 2.5x at 16 MiB (pugixml time / ours)",
+    out.append(("first GetInterface vs pugixml load_buffer: 1x at 4 KiB, 1.5x at 64 KiB, "
+                "2x at 1 MiB, 2.5x at 16 MiB (pugixml time / ours)",
                 all(speed[l] is not None and speed[l] >= needed[l] for l in SIZED),
                 ", ".join(f"{l} {show(speed[l])}x (needs {needed[l]}x)" for l in SIZED)))
     held = {l: divide(f.counter("load", "ours", l, "heap_bytes"),
@@ -175,7 +178,8 @@ def targets(f):
 
 def plot(f, path):
     sizes = [f.document_bytes(l) for l in SIZED]
-    figure, (reads, writes) = plt.subplots(1, 2, figsize=(12, 5))
+    figure, panels = plt.subplots(2, 2, figsize=(12, 10))
+    (reads, writes), (loads, memory) = panels
     for axes, job, series, title in [
         (reads, "read", [("ours", "ours (GetSysSetting)"), ("pugixml", "pugixml"),
                          ("pugixml-copy", "pugixml on a copy"), ("tinyxml2", "tinyxml2"),
@@ -183,6 +187,9 @@ def plot(f, path):
         (writes, "write", [("ours", "ours (SetUserSetting)"), ("pugixml", "pugixml"),
                            ("tinyxml2", "tinyxml2"), ("limit", "durable write of the bytes")],
          "write one setting (durable)"),
+        (loads, "load", [("ours", "ours (first GetInterface, both files)"),
+                         ("pugixml", "pugixml load_buffer"), ("tinyxml2", "tinyxml2 Parse")],
+         "load a document"),
     ]:
         for who, name in series:
             points = [(s, f.time(job, who, l)) for s, l in zip(sizes, SIZED)]
@@ -196,9 +203,24 @@ def plot(f, path):
                       label="ours, one module of 100,000 items")
         axes.set_xscale("log")
         axes.set_yscale("log")
-        axes.set_xlabel("document size (bytes)")
         axes.set_ylabel("time per operation (µs, wall clock)")
         axes.set_title(title)
+    # Memory against the file's size, with the targets as lines.
+    for job, counter, name, colour, target in [
+        ("load", "heap_bytes", "heap held after a load", "tab:blue", 1.3),
+        ("write", "peak_heap_bytes", "peak heap of one write", "tab:purple", 1.5),
+    ]:
+        points = [(s, divide(f.counter(job, "ours", l, counter),
+                             f.counter(job, "ours", l, "file_bytes"))) for s, l in zip(sizes, SIZED)]
+        points = [(s, v) for s, v in points if s is not None and v is not None]
+        if points:
+            memory.plot(*zip(*points), color=colour, marker="o", label=f"ours, {name}")
+        memory.axhline(target, color=colour, linestyle=":", label=f"its target, {target}x")
+    memory.set_xscale("log")
+    memory.set_ylabel("heap / file bytes")
+    memory.set_title("memory of ours")
+    for axes in (reads, writes, loads, memory):
+        axes.set_xlabel("document size (bytes)")
         axes.grid(True, which="both", alpha=0.3)
         axes.legend(fontsize=8)
     figure.tight_layout()

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -10,6 +12,9 @@
 #include "support/ServiceFixture.h"
 
 namespace {
+
+// What the in-place writer below writes over the user file; it removes the order when done.
+const char kInPlaceOrder[] = "in-place-order.bin";
 
 class ServiceProcesses : public ServiceFixture {
  protected:
@@ -88,4 +93,43 @@ TEST_F(ServiceProcesses, CfghostChangesWhileThisHostRunsAllSurvive) {
             SettingsFile("<Net>\r\n<B>2</B>\r\n<C>3</C>\r\n<D>4</D>\r\n</Net>\r\n"));
   EXPECT_EQ(Get("Net", "A"), WideString());
   EXPECT_EQ(Get("Net", "B"), W("2"));
+}
+
+// The other process of the test below: writes the bytes of its order over the user file, in
+// place, as a program that rewrites its part of a file does. Skipped without an order.
+TEST(InPlaceWriterChild, WritesItsOrderOverTheUserFile) {
+  const fs::path order = ServiceFixture::AppFolder() / kInPlaceOrder;
+  if (!fs::exists(order)) GTEST_SKIP() << "runs as the other process of a test only";
+  const std::string bytes = ReadBytes(order);
+  std::fstream file(ServiceFixture::UserFile(), std::ios::in | std::ios::out | std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file.flush());
+  fs::remove(order);
+}
+
+// A change of the same size that another process writes in place right after a save, within
+// the tick of the clock that stamps the file's times, or later, is seen by the next write:
+// the file's identity is trusted only once its times are older than that tick.
+TEST_F(ServiceProcesses, SameSizeChangeInPlaceAfterASaveIsSeen) {
+  const fs::path self = AppFolder() / TEST_PROGRAM_NAME;
+  for (const int pauseMs : {0, 100}) {
+    ASSERT_TRUE(Set("Net", "Port", "81"));
+    const std::string changed = SettingsFile("<Net>\r\n<Port>82</Port>\r\n</Net>\r\n");
+    ASSERT_EQ(ReadBytes(UserFile()).size(), changed.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    WriteBytes(AppFolder() / kInPlaceOrder, changed);
+    const HostRun writer =
+        RunProgram(self, {"--gtest_filter=InPlaceWriterChild.*", "--gtest_brief=1"}, output.path());
+    ASSERT_EQ(writer.exitCode, 0) << writer.out << writer.err;
+    ASSERT_FALSE(fs::exists(AppFolder() / kInPlaceOrder)) << writer.out;
+    ASSERT_EQ(ReadBytes(UserFile()), changed);
+    host.log.Clear();
+    EXPECT_TRUE(Set("Net", "Mode", "m")) << pauseMs;
+    EXPECT_EQ(Messages(), (Log{{4, "User file changed on disk, reloaded!"}})) << pauseMs;
+    EXPECT_EQ(ReadBytes(UserFile()),
+              SettingsFile("<Net>\r\n<Port>82</Port>\r\n<Mode>m</Mode>\r\n</Net>\r\n"))
+        << pauseMs;
+    EXPECT_EQ(Get("Net", "Port"), W("82")) << pauseMs;
+    ASSERT_TRUE(service->DelSysSetting(CFP_WIDE("Net"), CFP_WIDE("Mode"), 1));
+  }
 }

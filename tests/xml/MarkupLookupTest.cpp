@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MarkupTestSupport.h"
@@ -212,6 +213,33 @@ TEST(MarkupLookup, CopiesKeepTheirOwnIndex) {
   assigned = AtRoot(assigned);
   EXPECT_EQ(Looked(copy, "Item39"), "39");
   EXPECT_EQ(Looked(assigned, "Item39"), "none");
+}
+
+// Readers of a freshly loaded document on many threads at once: the first lookups among many
+// siblings make the name table together, and every one of them finds its own child.
+TEST(MarkupLookup, ThreadsLookingUpAtOnceShareTheTableTheyMake) {
+  const std::vector<std::string> names = Items(5000);
+  for (int round = 0; round < 5; ++round) {
+    CMarkupSTL doc;
+    ASSERT_TRUE(doc.SetDoc(Children(names)));
+    std::vector<std::thread> readers;
+    std::vector<std::string> found(8);
+    for (size_t t = 0; t < found.size(); ++t) {
+      readers.emplace_back([&, t] {
+        const std::string name = names[t * 613];
+        const char* const path[] = {"r", name.c_str()};
+        char value[16];
+        size_t length = 0;
+        if (doc.ReadPath(path, 2, value, sizeof value, length) == 2) {
+          found[t] = std::string(value, std::min(length, sizeof value));
+        }
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    for (size_t t = 0; t < found.size(); ++t) {
+      EXPECT_EQ(found[t], std::to_string(t * 613)) << "round " << round << ", thread " << t;
+    }
+  }
 }
 
 // The best time of a lookup of the middle child of a parent of count children, in seconds.

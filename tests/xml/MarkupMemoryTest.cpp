@@ -41,6 +41,28 @@ TEST(MarkupMemory, IndexOfASettingsFileTakesAFractionOfItsText) {
   }
 }
 
+// Loading builds no table of names: the first lookup among many siblings makes it, once.
+TEST(MarkupMemory, NameTableIsMadeByTheFirstLookupThatNeedsIt) {
+  CMarkupSTL doc;
+  ASSERT_TRUE(doc.SetDoc(SettingsText(2000)));
+  xml::MarkupDocument parsed;
+  parsed.text = doc.GetDoc();
+  std::string error;
+  ASSERT_TRUE(parsed.Parse(error)) << error;
+  const size_t loaded = parsed.names.CapacityBytes();
+  EXPECT_LT(loaded, 64u) << "only the list of crowded parents";
+  ASSERT_TRUE(parsed.names.Ready(parsed));
+  const size_t made = parsed.names.CapacityBytes();
+  EXPECT_GT(made, 2000 * sizeof(uint32_t));
+  ASSERT_TRUE(parsed.names.Ready(parsed));
+  EXPECT_EQ(parsed.names.CapacityBytes(), made);
+  ASSERT_TRUE(doc.FindElem());
+  ASSERT_TRUE(doc.FindChildElem("Module1999"));
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindChildElem("Item3"));
+  EXPECT_EQ(doc.GetChildData(), std::string(16 + (1999 * 16 + 3) * 7 % 25, 'v'));
+}
+
 // A run of additions reallocates text and index a number of times logarithmic in the growth.
 TEST(MarkupMemory, AdditionsGrowTextAndIndexGeometrically) {
   xml::MarkupDocument doc;

@@ -199,6 +199,27 @@ bool FaultWasInjected();
 // Makes the next CreateMutexObject fail once, as when the system has no handles left.
 void InjectMutexFault();
 
+// ---- the identity of a file ----
+
+// What tells one state of a file from another without reading it: the file itself (POSIX:
+// device and inode; Windows: volume serial number and file index), its size, and the times of
+// its last write and last change (POSIX: nanoseconds, Windows: 100-nanosecond units). Settled
+// when both times are older than the moment the identity was taken by more than the
+// granularity of the clock that stamps them: a later write then gives the file other times.
+// An unsettled identity may be that of a file that is written again within the same tick of
+// that clock, and so tells nothing about its bytes.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  uint64_t size = 0;
+  int64_t written = 0;
+  int64_t changed = 0;
+  bool settled = false;
+};
+// The identity of the file at path (the file that a symbolic link names). False, with the
+// error kept, when it cannot be told.
+bool IdentifyFile(const WideString& path, FileIdentity& identity);
+
 }  // namespace cfp::os
 
 #endif

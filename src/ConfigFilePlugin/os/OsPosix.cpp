@@ -8,8 +8,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1059,5 +1061,34 @@ bool WriteFromStart(FileHandle file, const std::string& bytes) {
 bool FailAccessDenied() { return FailWith(EACCES); }
 
 void RestoreLastError(uint32_t error) { t_lastError = error; }
+
+// ---- the identity of a file ----
+
+namespace {
+
+int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+}  // namespace
+
+bool IdentifyFile(const WideString& path, FileIdentity& identity) {
+  // File times come from the coarse clock, which lags the precise one by up to one of its
+  // ticks; the moment is taken before the file is looked at, so that every write after the
+  // look gets a time past it less a tick.
+  struct timespec now, tick;
+  clock_gettime(CLOCK_REALTIME, &now);
+  clock_getres(CLOCK_REALTIME_COARSE, &tick);
+  struct stat st;
+  if (sys::Stat(NativePath(path).c_str(), &st) != 0) return Fail();
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.file = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<uint64_t>(st.st_size);
+  identity.written = Nanoseconds(st.st_mtim);
+  identity.changed = Nanoseconds(st.st_ctim);
+  identity.settled =
+      std::max(identity.written, identity.changed) < Nanoseconds(now) - 2 * Nanoseconds(tick);
+  return true;
+}
 
 }  // namespace cfp::os

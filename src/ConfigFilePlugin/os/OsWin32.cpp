@@ -4,6 +4,7 @@
 #include <aclapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -1045,5 +1046,49 @@ bool FailAccessDenied() {
 }
 
 void RestoreLastError(uint32_t error) { t_lastError = error; }
+
+// ---- the identity of a file ----
+
+namespace {
+
+// The file's times of last change, through the seam of the system calls above.
+BOOL GetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
+  return !sys::Faulted() && ::GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof *info);
+}
+
+int64_t TimeUnits(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}
+
+// Two ticks of the system clock at its default rate (15.625 ms), in 100-nanosecond units.
+const int64_t kFileTimeGranularity = 312500;
+
+}  // namespace
+
+bool IdentifyFile(const WideString& path, FileIdentity& identity) {
+  // The moment is taken before the file is looked at, so that every write after the look
+  // gets a time past it less a tick.
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  HANDLE file = sys::CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return Fail();
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  const bool ok =
+      (sys::GetFileInformationByHandle(file, &info) && GetFileBasicInfo(file, &basic)) || Fail();
+  sys::CloseHandle(file);
+  if (!ok) return false;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.written = TimeUnits(info.ftLastWriteTime);
+  identity.changed = basic.ChangeTime.QuadPart;
+  identity.settled =
+      std::max(identity.written, identity.changed) < TimeUnits(now) - kFileTimeGranularity;
+  return true;
+}
 
 }  // namespace cfp::os

@@ -33,6 +33,26 @@ const size_t kReadBufferBytes = 1024;
 
 bool IsNullOrEmpty(const WideChar* text) { return text == nullptr || *text == 0; }
 
+// The identity of the file at path; unknown when it cannot be told, memory for the path's
+// conversion included, since it is also taken after a save, where nothing may fail.
+os::FileIdentity IdentityOf(const WideString& path) noexcept {
+  os::FileIdentity identity;
+  try {
+    if (!os::IdentifyFile(path, identity)) identity = os::FileIdentity();
+  } catch (...) {
+    identity = os::FileIdentity();
+  }
+  return identity;
+}
+
+// Whether the file identified now is, unchanged, the one recorded when it was known to hold
+// the stored document: the same file with the same size and times, recorded settled.
+bool ShowsNoChange(const os::FileIdentity& recorded, const os::FileIdentity& now) {
+  return recorded.settled && recorded.device == now.device && recorded.file == now.file &&
+         recorded.size == now.size && recorded.written == now.written &&
+         recorded.changed == now.changed;
+}
+
 // What the name of the nth copy kept of an unloadable file adds to the file's name: ".corrupt",
 // then ".corrupt-2", ".corrupt-3" and so on.
 WideString KeptCopySuffix(unsigned n) {
@@ -123,18 +143,25 @@ CMarkupSTL& CConfigFileServiceImpl::Document(int32_t type) {
 }
 
 void CConfigFileServiceImpl::StoreFileDocument(int32_t type, CMarkupSTL& doc,
-                                               std::string&& fileBytes) {
+                                               std::string&& fileBytes,
+                                               const os::FileIdentity& identity) {
   Publish(type, doc);
-  MarkInFile(type, std::move(fileBytes));
+  MarkInFile(type, std::move(fileBytes), identity);
 }
 
-void CConfigFileServiceImpl::MarkInFile(int32_t type, std::string&& fileBytes) {
+void CConfigFileServiceImpl::MarkInFile(int32_t type, std::string&& fileBytes,
+                                        const os::FileIdentity& identity) {
   HandedOver(type) = false;
   FileBytes(type) = std::move(fileBytes);
+  Identity(type) = identity;
 }
 
 std::string& CConfigFileServiceImpl::FileBytes(int32_t type) {
   return type == kSysDocument ? m_sysFileBytes : m_userFileBytes;
+}
+
+os::FileIdentity& CConfigFileServiceImpl::Identity(int32_t type) {
+  return type == kSysDocument ? m_sysIdentity : m_userIdentity;
 }
 
 // What the file held when this process last loaded or saved it: the stored document's text,
@@ -271,7 +298,7 @@ bool CConfigFileServiceImpl::InitSysFile(const WideChar* path, int32_t type) {
     std::string fileBytes;
     const bool bLoaded = LoadSettingsFile(path != nullptr ? path : WideString(),
                                           type == kUserDocument, doc, fileBytes);
-    StoreFileDocument(type, doc, std::move(fileBytes));
+    StoreFileDocument(type, doc, std::move(fileBytes), os::FileIdentity());
     if (!bLoaded) return false;
     (type == kSysDocument ? m_bSysFileInited : m_bUserFileInited) = true;
     return true;
@@ -360,7 +387,7 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
   if (bFilled) {
     SetStoredPath(type, path);
     // The new file holds the stored document as it is, handed over or not.
-    MarkInFile(type, std::string());
+    MarkInFile(type, std::string(), os::FileIdentity());
     return true;
   }
   CMarkupSTL doc;
@@ -370,7 +397,7 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
     return false;
   }
   SetStoredPath(type, path);
-  StoreFileDocument(type, doc, std::move(fileBytes));
+  StoreFileDocument(type, doc, std::move(fileBytes), os::FileIdentity());
   return true;
 }
 
@@ -388,7 +415,11 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const CHeldFileLock& loc
     return false;
   }
   if (!IsLoaded(type) || HandedOver(type)) return true;
-  // Compared in pieces first: the whole text is read only when it changed.
+  // A settled identity that shows no change spares reading the file; otherwise it is compared
+  // in pieces, and the whole text is read only when it changed. No process of the service
+  // writes the file while this one holds its lock, so the file identified is the one compared.
+  const os::FileIdentity identity = IdentityOf(StoredPath(type));
+  if (ShowsNoChange(Identity(type), identity)) return true;
   bool bUnchanged = false;
   std::string bytes;
   if (!os::LockedFileEquals(lock.Lock(), DiskText(type), bUnchanged) ||
@@ -397,14 +428,17 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const CHeldFileLock& loc
     LOG(2, saveFailure);
     return false;
   }
-  if (bUnchanged) return true;
+  if (bUnchanged) {
+    Identity(type) = identity;
+    return true;
+  }
   CMarkupSTL doc;
   std::string fileBytes;
   if (ParseSettings(std::move(bytes), doc, fileBytes) != ParseResult::Loaded) {
     LOG(2, msg::kFindRootFailed);
     return false;
   }
-  StoreFileDocument(type, doc, std::move(fileBytes));
+  StoreFileDocument(type, doc, std::move(fileBytes), identity);
   LOG(4, type == kSysDocument ? msg::kSysReloaded : msg::kUserReloaded);
   return true;
 }
@@ -433,7 +467,7 @@ bool CConfigFileServiceImpl::ChangeDocument(int32_t type, bool makeWritable,
     return false;
   }
   doc.ResetPos();
-  StoreFileDocument(type, doc, std::string());
+  StoreFileDocument(type, doc, std::string(), IdentityOf(StoredPath(type)));
   return true;
 }
 

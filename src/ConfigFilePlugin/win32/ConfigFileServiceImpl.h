@@ -76,11 +76,14 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   CMarkupSTL& Document(int32_t type);
   // doc, which the file of that type holds, becomes the stored document; doc is left holding
   // the one replaced. fileBytes are the file's bytes when doc holds them converted (a UTF-16
-  // file), or else empty.
-  void StoreFileDocument(int32_t type, CMarkupSTL& doc, std::string&& fileBytes);
+  // file), or else empty; identity is the file's, taken under its lock, or else unknown.
+  void StoreFileDocument(int32_t type, CMarkupSTL& doc, std::string&& fileBytes,
+                         const os::FileIdentity& identity);
   // The file of that type now holds the stored document (as fileBytes, for a UTF-16 file).
-  void MarkInFile(int32_t type, std::string&& fileBytes);
+  void MarkInFile(int32_t type, std::string&& fileBytes, const os::FileIdentity& identity);
   std::string& FileBytes(int32_t type);
+  // The identity of the file of that type when it was known to hold the stored document.
+  os::FileIdentity& Identity(int32_t type);
   const std::string& DiskText(int32_t type);
   void Publish(int32_t type, CMarkupSTL& doc);
   void SetStoredPath(int32_t type, WideString path);
@@ -128,6 +131,11 @@ class CConfigFileServiceImpl final : public IConfigFileService {
   // save; empty for every other file.
   std::string m_sysFileBytes;
   std::string m_userFileBytes;
+  // The identity of each file, taken under its lock when it was known to hold the stored
+  // document: a settled one that still matches spares the comparison of the file's bytes.
+  // Unknown after a load, which takes no lock.
+  os::FileIdentity m_sysIdentity;
+  os::FileIdentity m_userIdentity;
   // Messages of the construction, which runs before any host object is handed over.
   bool m_bConstructing;
   std::vector<HeldMessage> m_heldMessages;

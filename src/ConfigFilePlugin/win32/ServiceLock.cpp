@@ -11,9 +11,17 @@ namespace {
 // that ended while changing is never taken for a later one.
 thread_local const CServiceLock* t_pWriting = nullptr;
 
-// Threads get reader slots in turn, so that up to kReaderSlots readers share no counter.
+// Threads get reader slots in turn, so that up to kReaderSlots readers share no counter. The
+// slot is taken at the thread's first read: a thread variable that needs no initialiser is
+// reached without a call that checks for one on every read.
 std::atomic<size_t> g_nextSlot{0};
-thread_local const size_t t_slot = g_nextSlot.fetch_add(1, std::memory_order_relaxed);
+constexpr size_t kNoSlot = ~size_t(0);
+thread_local size_t t_slot = kNoSlot;
+
+size_t ThisThreadsSlot() {
+  if (t_slot == kNoSlot) t_slot = g_nextSlot.fetch_add(1, std::memory_order_relaxed);
+  return t_slot;
+}
 
 }  // namespace
 
@@ -23,7 +31,7 @@ CServiceLock::CServiceLock() : m_bPublishing(false), m_depth(0), m_pOuterWriting
 
 std::atomic<uint32_t>* CServiceLock::LockShared() {
   if (t_pWriting == this) return nullptr;
-  std::atomic<uint32_t>& readers = m_slots[t_slot % kReaderSlots].readers;
+  std::atomic<uint32_t>& readers = m_slots[ThisThreadsSlot() % kReaderSlots].readers;
   for (;;) {
     // The count goes up before the flag is read, and a publisher raises the flag before it
     // reads the counts (both sequentially consistent): one of the two always sees the other.

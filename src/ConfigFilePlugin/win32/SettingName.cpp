@@ -10,11 +10,20 @@
 namespace cfp {
 
 bool SettingName::Assign(const WideChar* name) {
-  const size_t units = name == nullptr ? 0 : std::char_traits<WideChar>::length(name);
+  // An ASCII name, the usual one, is its own UTF-8: copied as it is scanned.
   size_t size = 0;
-  const bool bConverted = units != 0 && !HasUnpairedSurrogate(name, units) &&
-                          os::Utf16ToUtf8(name, units, m_text, kMaxNameBytes, size);
-  m_size = bConverted && xml::ScanName(m_text, m_text + size) == size ? size : 0;
+  while (name != nullptr && size < kMaxNameBytes && name[size] != 0 && name[size] < 0x80) {
+    m_text[size] = static_cast<char>(name[size]);
+    ++size;
+  }
+  if (name == nullptr || name[size] != 0) {
+    const size_t units = name == nullptr ? 0 : std::char_traits<WideChar>::length(name);
+    const bool bConverted = units != 0 && !HasUnpairedSurrogate(name, units) &&
+                            os::Utf16ToUtf8(name, units, m_text, kMaxNameBytes, size);
+    if (!bConverted) size = 0;
+  }
+  m_text[size] = '\0';
+  m_size = size != 0 && xml::NameLength(m_text) == size ? size : 0;
   m_text[m_size] = '\0';
   return m_size != 0;
 }

@@ -38,7 +38,7 @@ MarkupDocument::MarkupDocument(const MarkupDocument& other)
 bool MarkupDocument::Parse(std::string& error) {
   std::vector<uint32_t> crowded;
   if (!ParseElements(text, elements, crowded, error)) return false;
-  names.Build(*this, std::move(crowded));
+  names.Build(std::move(crowded));
   return true;
 }
 

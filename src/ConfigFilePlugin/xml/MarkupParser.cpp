@@ -12,6 +12,15 @@
 namespace cfp::xml {
 namespace {
 
+// Whether the size bytes at a and b are equal: the short names of end tags, compared without a
+// call.
+bool SameBytes(const char* a, const char* b, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool StartsWith(const char* p, const char* end, const char* prefix) {
   const size_t size = std::strlen(prefix);
   return static_cast<size_t>(end - p) >= size && std::memcmp(p, prefix, size) == 0;
@@ -237,8 +246,8 @@ class Parser {
     const char* const lt = m_p;
     const char* const openName = m_begin + m_elements[element].start + 1;
     m_p += 2;
-    const bool sameName = static_cast<size_t>(m_end - m_p) > nameLength &&
-                          std::memcmp(openName, m_p, nameLength) == 0;
+    const bool sameName =
+        static_cast<size_t>(m_end - m_p) > nameLength && SameBytes(openName, m_p, nameLength);
     if (sameName) {
       m_p += nameLength;
       SkipSpace();
@@ -252,8 +261,11 @@ class Parser {
     return true;
   }
 
-  // What an open element waits with for its end tag.
+  // What an open element waits with for its end tag. Made in its place on the stack of open
+  // elements: a copy of one built aside would be read whole right after its fields were
+  // written one by one, which stalls the processor on every start tag.
   struct Open {
+    explicit Open(size_t length) : nameLength(length), children(0) {}
     size_t nameLength;
     uint32_t children;
   };
@@ -269,7 +281,7 @@ class Parser {
     bool closed = false;
     if (!ParseStartTag(kNoElement, nameLength, closed)) return false;
     uint32_t open = kNoElement;
-    if (!closed) open = 0, opened.push_back({nameLength, 0});
+    if (!closed) open = 0, opened.emplace_back(nameLength);
     while (open != kNoElement) {
       if (!SkipToMarkup()) {
         m_p = m_end;
@@ -296,7 +308,7 @@ class Parser {
         ++opened.back().children;
         if (!closed) {
           open = static_cast<uint32_t>(m_elements.size() - 1);
-          opened.push_back({nameLength, 0});
+          opened.emplace_back(nameLength);
         }
       }
     }

@@ -162,9 +162,9 @@ bool CMarkupSTL::FindAmong(uint32_t parent, uint32_t after, const char* szName,
                            uint32_t& found) const {
   if (!m_pDoc) return false;
   const bool any = szName == nullptr || *szName == '\0';
-  const size_t nameSize = any ? 0 : std::strlen(szName);
-  if (!any && xml::ScanName(szName, szName + nameSize) != nameSize) return false;
-  if (!any && after == kNoElement && m_pDoc->names.Covers(parent)) {
+  const size_t nameSize = any ? 0 : xml::NameLength(szName);
+  if (!any && nameSize == 0) return false;
+  if (!any && after == kNoElement && m_pDoc->names.Covers(parent) && m_pDoc->names.Ready(*m_pDoc)) {
     found = m_pDoc->names.Find(*m_pDoc, parent, szName, nameSize);
     return found != kNoElement;
   }

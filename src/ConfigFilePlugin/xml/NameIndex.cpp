@@ -45,9 +45,32 @@ size_t NameIndex::Slot(uint32_t hash) const {
   return static_cast<size_t>((static_cast<uint64_t>(hash) * m_slots.size()) >> 32);
 }
 
-void NameIndex::Build(const MarkupDocument& doc, std::vector<uint32_t> parents) {
+NameIndex::NameIndex(const NameIndex& other) : m_parents(other.m_parents) {
+  // A table that another thread is making is not looked at; the copy makes its own.
+  if (!other.IsMade()) return;
+  m_slots = other.m_slots;
+  m_count = other.m_count;
+  m_made.store(true, std::memory_order_relaxed);
+}
+
+void NameIndex::Build(std::vector<uint32_t> parents) {
   m_parents = std::move(parents);
-  Refill(doc);
+  std::vector<Entry>().swap(m_slots);
+  m_count = 0;
+  m_made.store(false, std::memory_order_relaxed);
+}
+
+bool NameIndex::Ready(const MarkupDocument& doc) const {
+  if (IsMade()) return true;
+  const std::lock_guard<std::mutex> guard(m_making);
+  if (m_made.load(std::memory_order_relaxed)) return true;
+  try {
+    const_cast<NameIndex*>(this)->Refill(doc);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_made.store(true, std::memory_order_release);
+  return true;
 }
 
 void NameIndex::Refill(const MarkupDocument& doc) {
@@ -125,6 +148,7 @@ void NameIndex::TakeIn(const MarkupDocument& doc, uint32_t child) {
   }
   const uint32_t parent = doc.elements[child].parent;
   if (Covers(parent)) {
+    if (!IsMade()) return;
     if ((m_count + 1) * 4 > m_slots.size() * 3) {
       Refill(doc);
     } else {
@@ -140,7 +164,7 @@ void NameIndex::TakeIn(const MarkupDocument& doc, uint32_t child) {
   }
   if (children < kIndexedChildren) return;
   m_parents.insert(std::upper_bound(m_parents.begin(), m_parents.end(), parent), parent);
-  Refill(doc);
+  if (IsMade()) Refill(doc);
 }
 
 void NameIndex::Removed(const MarkupDocument& doc, uint32_t first, uint32_t last, uint32_t parent,
@@ -153,6 +177,7 @@ void NameIndex::Removed(const MarkupDocument& doc, uint32_t first, uint32_t last
     if (p >= last) m_parents[kept++] = p - count;
   }
   m_parents.resize(kept);
+  if (!IsMade()) return;
   // The entries of the removed elements are marked and then erased; the others move down.
   bool bLostFirst = false;
   uint32_t lostHash = 0;
@@ -206,6 +231,7 @@ void NameIndex::Forget() {
   std::vector<uint32_t>().swap(m_parents);
   std::vector<Entry>().swap(m_slots);
   m_count = 0;
+  m_made.store(false, std::memory_order_relaxed);
 }
 
 size_t NameIndex::CapacityBytes() const {

@@ -4,8 +4,10 @@
 #ifndef CONFIGFILEPLUGIN_XML_NAMEINDEX_H
 #define CONFIGFILEPLUGIN_XML_NAMEINDEX_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -16,15 +18,27 @@ struct MarkupDocument;
 // Parents with at least this many children are indexed; smaller ones are searched in order.
 constexpr uint32_t kIndexedChildren = 32;
 
+// The table is made by the first lookup that needs it, not by the load: a document that is only
+// loaded, or read among small parents, never holds it. Lookups on one document from several
+// threads at once make it once, under a mutex; a document with a made table is read without one.
 class NameIndex {
  public:
-  // Indexes the children of the given parents (ascending element indices) of doc.
-  void Build(const MarkupDocument& doc, std::vector<uint32_t> parents);
+  NameIndex() = default;
+  // The parents, and the table when it is made already.
+  NameIndex(const NameIndex& other);
+  NameIndex& operator=(const NameIndex&) = delete;
+
+  // Indexes the children of the given parents (ascending element indices) of doc; the table
+  // follows with the first lookup.
+  void Build(std::vector<uint32_t> parents);
 
   // True when the children of parent are indexed.
   bool Covers(uint32_t parent) const;
+  // Makes the table when it is not made yet; false when memory for it ran out, and searches
+  // then go in order.
+  bool Ready(const MarkupDocument& doc) const;
   // The first child of parent, in document order, named exactly name (nameSize bytes);
-  // kNoElement when there is none. Only for a parent that Covers.
+  // kNoElement when there is none. Only for a parent that Covers, once Ready.
   uint32_t Find(const MarkupDocument& doc, uint32_t parent, const char* name,
                 size_t nameSize) const;
 
@@ -63,12 +77,17 @@ class NameIndex {
   void EraseAt(size_t slot);
   // Takes in every child of every parent, into a table with half again as many slots.
   void Refill(const MarkupDocument& doc);
+  bool IsMade() const { return m_made.load(std::memory_order_acquire); }
   size_t Slot(uint32_t hash) const;
   size_t Next(size_t slot) const;
 
   std::vector<uint32_t> m_parents;  // ascending
-  std::vector<Entry> m_slots;
-  size_t m_count = 0;  // the slots in use
+  // Made once by Ready, which may run in a lookup on a shared document; edits change them only
+  // on a document of one holder.
+  mutable std::vector<Entry> m_slots;
+  mutable size_t m_count = 0;  // the slots in use
+  mutable std::atomic<bool> m_made{false};
+  mutable std::mutex m_making;
 };
 
 }  // namespace cfp::xml

@@ -61,10 +61,18 @@ size_t ScanName(const char* begin, const char* end) {
   return static_cast<size_t>(p - first);
 }
 
-bool IsName(const char* text) {
-  if (text == nullptr) return false;
+size_t NameLength(const char* text) {
+  if (text == nullptr) return 0;
+  const unsigned char* const first = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* p = first;
+  uint8_t cls = kOther;
+  while (((cls = kTable.cls[*p]) & kNameChar) != 0) ++p;
+  if (cls != kMultiByte) {
+    return *p == '\0' && kTable.cls[*first] == kNameStart ? static_cast<size_t>(p - first) : 0;
+  }
+  // A character beyond ASCII: the code point ranges, over the whole text.
   const size_t length = std::strlen(text);
-  return length != 0 && ScanName(text, text + length) == length;
+  return ScanName(text, text + length) == length ? length : 0;
 }
 
 }  // namespace cfp::xml

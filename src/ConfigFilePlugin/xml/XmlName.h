@@ -14,8 +14,11 @@ inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 // name.
 size_t ScanName(const char* begin, const char* end);
 
-// True when the zero-terminated text is one whole XML Name. Null and empty are not names.
-bool IsName(const char* text);
+// The length of the zero-terminated text when it is one whole XML Name, in one pass for ASCII;
+// 0 otherwise. Null and empty are not names.
+size_t NameLength(const char* text);
+// True when the zero-terminated text is one whole XML Name.
+inline bool IsName(const char* text) { return NameLength(text) != 0; }
 
 // True for the bytes that can follow an element's name in its tag: white space, "/" and ">".
 // None of them can be part of a name, so a name that matches byte for byte and is followed by
