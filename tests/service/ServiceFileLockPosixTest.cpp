@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,7 +121,10 @@ TEST_F(ServiceFileLock, StartBesideAHeldLockLoadsAtOnceAndWritesOnceItIsFree) {
   ASSERT_TRUE(holder.Runs());
   const auto start = Clock::now();
   Restart();
-  EXPECT_LT(Clock::now() - start, 1s);
+  const auto took = Clock::now() - start;
+  EXPECT_LT(took, 1s);
+  std::cout << "a start beside a held lock: "
+            << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << " us\n";
   EXPECT_EQ(SizeOf("Port"), 3u);
   EXPECT_FALSE(service->GetConfigFilePath(0).empty());
   EXPECT_FALSE(service->GetConfigFilePath(1).empty());
