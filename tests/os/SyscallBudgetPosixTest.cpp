@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -18,7 +17,7 @@ using namespace cfp;
 namespace {
 
 const char kMark[] = "/cfp-syscall-mark/";
-const int kLevels = 10;  // folders below the temporary one
+const int kLevels = 10;  // folders below the temporary one, which a walk would pay for
 
 // Starts a section of the count: strace shows the name in the failed access.
 void Mark(const std::string& section) { access((kMark + section).c_str(), F_OK); }
@@ -87,16 +86,12 @@ TEST(SyscallBudget, LockReadSaveAndUnlockStayWithinTheirCalls) {
   // open and fstat of the file, open, open, fchown, fchmod, flock and fstat of the lock file,
   // fstatat of the lock file and of the file, fcntl), read 6 (geteuid, open, fstat, pread, pread,
   // close), save 15 (fstat, faccessat, open, fstat, fchown, fchmod, flistxattr, pwrite, fsync,
-  // fcntl, renameat, close, open, fsync, close), unlock 3. Root walks the path a folder at a time
-  // (an open and a close each; the read then also asks geteuid again and closes the folder), to see
-  // every link it follows.
+  // fcntl, renameat, close, open, fsync, close), unlock 3. Root opens the folders in one call
+  // that refuses every link (a path with one is walked a folder at a time instead); its read
+  // also asks geteuid again and opens and closes the folder.
   const bool root = geteuid() == 0;
-  const std::string parent = temp.path().string();  // as deep as the child's
-  const size_t folders =
-      static_cast<size_t>(std::count(parent.begin(), parent.end(), '/')) + kLevels;
-  const size_t walk = root ? 2 * folders : 0;
   const std::map<std::string, size_t> budget = {
-      {"lock", 13 + walk}, {"read", (root ? 9 : 6) + walk}, {"save", 15}, {"unlock", 3}};
+      {"lock", 13}, {"read", root ? 9 : 6}, {"save", 15}, {"unlock", 3}};
   ASSERT_EQ(calls.size(), budget.size());
   for (const auto& [name, limit] : budget) {
     std::string made;

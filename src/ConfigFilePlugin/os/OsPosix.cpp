@@ -4,9 +4,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -126,6 +128,10 @@ int Renameat(int folder, const char* from, const char* to, unsigned flags) {
 }
 int Linkat(int folder, const char* from, const char* to) {
   return Retrying(-1, [&] { return linkat(folder, from, folder, to, 0); });
+}
+int Openat2(int folder, const char* path, struct open_how* how) {
+  return Retrying(
+      -1, [&] { return static_cast<int>(syscall(SYS_openat2, folder, path, how, sizeof *how)); });
 }
 int Faccessat(int folder, const char* name, int mode, int flags) {
   return Retrying(-1, [&] { return faccessat(folder, name, mode, flags); });
@@ -466,14 +472,41 @@ bool ReadLink(int folder, const char* name, int noLinkError, std::string& target
 // looked at): that close cannot lose anything, so it is no call that can fail.
 void CloseUnchecked(int fd) { close(fd); }
 
+const int kWalkInstead = -2;
+
+// The folders of path in one call where none of them is a link (openat2, which refuses to
+// follow one): the open folder, with rest cut to the last name. kWalkInstead, with rest as it
+// was, where a link is on the way or the system has no openat2, so that the walk below looks at
+// each; -1 with the error kept for any other failure.
+int OpenFoldersWithoutLinks(std::string& rest) {
+  const size_t slash = rest.rfind('/');
+  if (slash == std::string::npos || slash + 1 == rest.size()) return kWalkInstead;
+  const std::string folderPath = slash == 0 ? "/" : rest.substr(0, slash);
+  struct open_how how = {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const int folder = sys::Openat2(AT_FDCWD, folderPath.c_str(), &how);
+  if (folder >= 0) {
+    rest.erase(0, slash + 1);
+    return folder;
+  }
+  const bool walk =
+      errno == ELOOP || errno == ENOSYS || errno == EINVAL || errno == E2BIG || errno == EPERM;
+  return walk ? kWalkInstead : (Fail(), -1);
+}
+
 // Opens the file at path with flags, walking it a name at a time from an open folder, so that
 // every link on the way is seen and followed under MayFollow's rule. Returns the descriptor, or
 // -1 with the error kept; where the last name was looked up (found or not), place holds its
 // folder, which the caller closes.
 int WalkFollowing(const std::string& path, int flags, Place& place) {
-  int folder = sys::Openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return Fail(), -1;
   std::string rest = path;
+  int folder = OpenFoldersWithoutLinks(rest);
+  if (folder == -1) return -1;
+  if (folder == kWalkInstead) {
+    folder = sys::Openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Fail(), -1;
+  }
   unsigned links = 0;
   bool throughLink = false;
   for (;;) {
