@@ -23,6 +23,12 @@ bool SameIdentity(const os::FileIdentity& a, const os::FileIdentity& b) {
          a.changed == b.changed;
 }
 
+// The identity of the file at path, as a change sees it: through the file's lock.
+bool Identify(const fs::path& path, os::FileIdentity& identity) {
+  os::SettingsFileLock lock(ToWide(path), false);
+  return lock.Held() && os::IdentifyLockedFile(lock.Get(), identity);
+}
+
 void OverwriteInPlace(const fs::path& path, const std::string& bytes) {
   std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -36,14 +42,14 @@ TEST(OsFileIdentity, SettlesOnlyTwoTicksAfterTheLastWrite) {
   const fs::path file = temp.path() / "f.xml";
   WriteBytes(file, "<a>1</a>");
   os::FileIdentity fresh, settled, again;
-  ASSERT_TRUE(os::IdentifyFile(ToWide(file), fresh));
+  ASSERT_TRUE(Identify(file, fresh));
   EXPECT_FALSE(fresh.settled);
   EXPECT_EQ(fresh.size, 8u);
   std::this_thread::sleep_for(kSettling);
-  ASSERT_TRUE(os::IdentifyFile(ToWide(file), settled));
+  ASSERT_TRUE(Identify(file, settled));
   EXPECT_TRUE(settled.settled);
   EXPECT_TRUE(SameIdentity(fresh, settled));
-  ASSERT_TRUE(os::IdentifyFile(ToWide(file), again));
+  ASSERT_TRUE(Identify(file, again));
   EXPECT_TRUE(SameIdentity(settled, again));
 }
 
@@ -70,10 +76,10 @@ TEST(OsFileIdentity, EveryWriteAfterASettledIdentityChangesIt) {
     WriteBytes(file, "<a>1</a>");
     std::this_thread::sleep_for(kSettling);
     os::FileIdentity before, after;
-    ASSERT_TRUE(os::IdentifyFile(ToWide(file), before)) << c.name;
+    ASSERT_TRUE(Identify(file, before)) << c.name;
     ASSERT_TRUE(before.settled) << c.name;
     c.write(file, other);
-    ASSERT_TRUE(os::IdentifyFile(ToWide(file), after)) << c.name;
+    ASSERT_TRUE(Identify(file, after)) << c.name;
     EXPECT_EQ(after.size, before.size) << c.name;
     EXPECT_FALSE(SameIdentity(before, after)) << c.name;
   }
@@ -82,6 +88,6 @@ TEST(OsFileIdentity, EveryWriteAfterASettledIdentityChangesIt) {
 TEST(OsFileIdentity, FailsOnAMissingFile) {
   TempFolder temp;
   os::FileIdentity identity;
-  EXPECT_FALSE(os::IdentifyFile(ToWide(temp.path() / "missing.xml"), identity));
+  EXPECT_FALSE(Identify(temp.path() / "missing.xml", identity));
   EXPECT_TRUE(os::LastErrorIsNotFound());
 }

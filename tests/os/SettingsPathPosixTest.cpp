@@ -115,6 +115,14 @@ TEST_F(SettingsPath, LinkThatLeadsNowhereIsNeverFollowedToMakeAFile) {
   EXPECT_TRUE(fs::is_symlink(file));
 }
 
+// A missing file below a followed folder link is no link that leads nowhere: it is made there.
+TEST_F(SettingsPath, MissingFileBelowAFolderLinkIsMade) {
+  const fs::path linked = temp.path() / "linked";
+  fs::create_directory_symlink(settings, linked);
+  EXPECT_TRUE(Saves(linked / "UserSetting.xml", "made"));
+  EXPECT_EQ(ReadBytes(file), "made");
+}
+
 // A FIFO, a device, a folder and a file past the cap are refused at once, without a byte read
 // or a wait for a writer, by a read, a lock and a save.
 TEST_F(SettingsPath, OnlyRegularFilesOfAtMostTheCapAreUsed) {

@@ -216,9 +216,9 @@ struct FileIdentity {
   int64_t changed = 0;
   bool settled = false;
 };
-// The identity of the file at path (the file that a symbolic link names). False, with the
-// error kept, when it cannot be told.
-bool IdentifyFile(const WideString& path, FileIdentity& identity);
+// The identity of the settings file that lock holds (after a save, the file it put in place).
+// False, with the error kept, when it cannot be told; "not found" while the file is missing.
+bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity);
 
 }  // namespace cfp::os
 

@@ -399,13 +399,18 @@ bool WriteAllAt(int fd, const char* data, size_t size) {
   return true;
 }
 
+// The metadata of an open settings file, which must be a regular file (EINVAL otherwise).
+bool StatRegular(int fd, struct stat& st) {
+  if (sys::Fstat(fd, &st) != 0) return Fail();
+  return S_ISREG(st.st_mode) || FailWith(EINVAL);
+}
+
 // Reads a regular file of at most kMaxSettingsFileBytes from its start into one string of the
 // size that fstat tells; it grows only when the file grew meanwhile, and a file that shrank ends
 // where its bytes end.
 bool ReadAll(int fd, std::string& contents) {
   struct stat st;
-  if (sys::Fstat(fd, &st) != 0) return Fail();
-  if (!S_ISREG(st.st_mode)) return FailWith(EINVAL);
+  if (!StatRegular(fd, st)) return false;
   if (static_cast<uint64_t>(st.st_size) > kMaxSettingsFileBytes) return FailWith(EFBIG);
   std::string data(static_cast<size_t>(st.st_size), '\0');
   size_t used = 0;
@@ -433,7 +438,7 @@ bool ReadAll(int fd, std::string& contents) {
 // ---- resolving a path ----
 
 // Where a path led: the open folder (O_PATH) that holds its last name, that name, and whether
-// a symbolic link was followed on the way.
+// a symbolic link in a last name was followed on the way.
 struct Place {
   int folder = -1;
   std::string name;
@@ -472,108 +477,83 @@ bool ReadLink(int folder, const char* name, int noLinkError, std::string& target
 // looked at): that close cannot lose anything, so it is no call that can fail.
 void CloseUnchecked(int fd) { close(fd); }
 
-const int kWalkInstead = -2;
-
-// The folders of path in one call where none of them is a link (openat2, which refuses to
-// follow one): the open folder, with rest cut to the last name. kWalkInstead, with rest as it
-// was, where a link is on the way or the system has no openat2, so that the walk below looks at
-// each; -1 with the error kept for any other failure.
-int OpenFoldersWithoutLinks(std::string& rest) {
-  const size_t slash = rest.rfind('/');
-  if (slash == std::string::npos || slash + 1 == rest.size()) return kWalkInstead;
-  const std::string folderPath = slash == 0 ? "/" : rest.substr(0, slash);
-  struct open_how how = {};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_SYMLINKS;
-  const int folder = sys::Openat2(AT_FDCWD, folderPath.c_str(), &how);
-  if (folder >= 0) {
-    rest.erase(0, slash + 1);
-    return folder;
-  }
-  const bool walk =
-      errno == ELOOP || errno == ENOSYS || errno == EINVAL || errno == E2BIG || errno == EPERM;
-  return walk ? kWalkInstead : (Fail(), -1);
-}
-
-// Opens the file at path with flags, walking it a name at a time from an open folder, so that
-// every link on the way is seen and followed under MayFollow's rule. Returns the descriptor, or
-// -1 with the error kept; where the last name was looked up (found or not), place holds its
-// folder, which the caller closes.
-int WalkFollowing(const std::string& path, int flags, Place& place) {
-  std::string rest = path;
-  int folder = OpenFoldersWithoutLinks(rest);
-  if (folder == -1) return -1;
-  if (folder == kWalkInstead) {
-    folder = sys::Openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return Fail(), -1;
-  }
-  unsigned links = 0;
-  bool throughLink = false;
+// The folder that folderPath names, from base, walked a name at a time, so that every link on
+// the way is seen and followed under MayFollow's rule; links counts the links followed.
+int WalkFolders(int base, const std::string& folderPath, unsigned& links) {
+  int folder = sys::Openat(folderPath[0] == '/' ? AT_FDCWD : base, folderPath[0] == '/' ? "/" : ".",
+                           O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return Fail(), -1;
+  std::string rest = folderPath;
   for (;;) {
     const size_t start = rest.find_first_not_of('/');
-    if (start == std::string::npos) break;  // the path names a folder
+    if (start == std::string::npos) return folder;
     const size_t end = rest.find('/', start);
     const std::string name = rest.substr(start, end == std::string::npos ? end : end - start);
-    const size_t next = end == std::string::npos ? end : rest.find_first_not_of('/', end);
-    const bool last = next == std::string::npos;
-    const std::string remainder = last ? std::string() : rest.substr(next);
-    if (!last) {
-      const int fd =
-          sys::Openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0) {
-        CloseUnchecked(folder);
-        folder = fd;
-        rest = remainder;
-        continue;
-      }
-    } else {
-      const int fd = sys::Openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0 || errno != ELOOP) {
-        if (fd < 0) Fail();
-        place.folder = folder;
-        place.name = name;
-        place.throughLink = throughLink;
-        return fd;
-      }
+    const std::string remainder = end == std::string::npos ? std::string() : rest.substr(end);
+    const int fd = sys::Openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      CloseUnchecked(folder);
+      folder = fd;
+      rest = remainder;
+      continue;
     }
-    // Not a folder, or the last name is a link: a link is followed.
-    std::string target;
+    // Not a folder: a link is followed.
     const int error = errno;
+    std::string target;
     const bool followed =
-        (error == ENOTDIR || error == ELOOP) && ReadLink(folder, name.c_str(), error, target) &&
+        (error == ENOTDIR || error == ELOOP) && ReadLink(folder, name.c_str(), ENOTDIR, target) &&
         (++links <= kMaxLinks || FailWith(ELOOP)) && MayFollow(folder, name.c_str());
     if (!followed) {
       if (error != ENOTDIR && error != ELOOP) FailWith(error);
-      sys::Close(folder);
+      CloseUnchecked(folder);
       return -1;
     }
-    throughLink = true;
     if (!target.empty() && target[0] == '/') {
       CloseUnchecked(folder);
       folder = sys::Openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (folder < 0) return Fail(), -1;
     }
-    rest = remainder.empty() ? target : target + "/" + remainder;
+    rest = target + remainder;
   }
-  sys::Close(folder);
-  return FailWith(EISDIR), -1;
 }
 
-// OpenFollowing for a process that MayFollow lets follow every link: the system resolves the
-// folders, in one call, and only a link in the last name is followed here, to learn the folder
-// of the file it names.
-int OpenFollowingAll(const std::string& path, int flags, Place& place) {
+// The folder that folderPath names, from base, with links on the way followed as the system
+// would, but for root only those MayFollow lets it follow: root opens them in one call that
+// refuses every link (openat2), and walks them a name at a time where a link is on the way or
+// the system has no openat2.
+int OpenFolder(int base, const std::string& folderPath, unsigned& links) {
+  if (geteuid() != 0) {
+    const int folder = sys::Openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return folder >= 0 ? folder : (Fail(), -1);
+  }
+  struct open_how how = {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const int folder = sys::Openat2(base, folderPath.c_str(), &how);
+  if (folder >= 0) return folder;
+  const bool walk =
+      errno == ELOOP || errno == ENOSYS || errno == EINVAL || errno == E2BIG || errno == EPERM;
+  return walk ? WalkFolders(base, folderPath, links) : (Fail(), -1);
+}
+
+// Opens the file at path with flags, never through a link in its last name: a link there is
+// followed (under MayFollow's rule) to the folder and name of the file it names. Returns the
+// descriptor, or -1 with the error kept; where the last name was looked up (found or not),
+// place holds its folder, which the caller closes.
+int OpenFollowing(const std::string& path, int flags, Place& place) {
+  if (path.empty()) return FailWith(ENOENT), -1;
   int base = AT_FDCWD;
   std::string rest = path;
-  for (unsigned links = 0;; ++links) {
+  bool throughLink = false;  // in a last name; links among folders may lead to a missing file
+  for (unsigned links = 0;;) {
     const size_t slash = rest.rfind('/');
     const std::string folderPath = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : rest.substr(0, slash);
     const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
-    const int folder = sys::Openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folder = OpenFolder(base, folderPath, links);
     if (base != AT_FDCWD) CloseUnchecked(base);
-    if (folder < 0) return Fail(), -1;
+    if (folder < 0) return -1;
     if (name.empty()) {
       CloseUnchecked(folder);
       return FailWith(EISDIR), -1;
@@ -583,20 +563,19 @@ int OpenFollowingAll(const std::string& path, int flags, Place& place) {
       if (fd < 0) Fail();
       place.folder = folder;
       place.name = name;
-      place.throughLink = links > 0;
+      place.throughLink = throughLink;
       return fd;
     }
-    if (!ReadLink(folder, name.c_str(), ELOOP, rest) || (links == kMaxLinks && !FailWith(ELOOP))) {
+    const bool followed = ReadLink(folder, name.c_str(), ELOOP, rest) &&
+                          (++links <= kMaxLinks || FailWith(ELOOP)) &&
+                          MayFollow(folder, name.c_str());
+    if (!followed) {
       CloseUnchecked(folder);
       return -1;
     }
+    throughLink = true;
     base = folder;
   }
-}
-
-int OpenFollowing(const std::string& path, int flags, Place& place) {
-  if (path.empty()) return FailWith(ENOENT), -1;
-  return geteuid() == 0 ? WalkFollowing(path, flags, place) : OpenFollowingAll(path, flags, place);
 }
 
 std::string NativeName(const FileLock& lock) { return NativePath(lock.name); }
@@ -745,6 +724,13 @@ int OpenLockFile(int folder, const std::string& name, const struct stat* setting
   }
 }
 
+// Closes the lock's descriptor of a settings file that it only looked at, to open the file now
+// at the name instead.
+void ForgetSettingsFile(FileLock& lock) {
+  if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
+  lock.settingsFile = kInvalidFile;
+}
+
 // Makes the lock's descriptor of the settings file (which settings describes, when it is open)
 // that of the file at its name now: a save may have renamed another over the one opened before
 // the wait, or made a missing one.
@@ -754,14 +740,12 @@ bool OpenSettingsFileNow(FileLock& lock, const struct stat* settings) {
   bool same = false;
   if (settings != nullptr && !IsAtName(*settings, folder, name, same)) return false;
   if (same) return true;
-  if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
-  lock.settingsFile = kInvalidFile;
+  ForgetSettingsFile(lock);
   const int fd = sys::Openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || Fail();
   lock.settingsFile = fd;
   struct stat st;
-  if (sys::Fstat(fd, &st) != 0) return Fail();
-  return S_ISREG(st.st_mode) || FailWith(EINVAL);
+  return StatRegular(fd, st);
 }
 
 // The lock through the lock file: flock on it, then the read lock on the settings file, which
@@ -806,8 +790,7 @@ LockResult LockSettingsFileItself(FileLock& lock, std::chrono::steady_clock::tim
   const int folder = static_cast<int>(lock.folder);
   const std::string name = NativeName(lock);
   for (;;) {
-    if (lock.settingsFile != kInvalidFile) CloseUnchecked(static_cast<int>(lock.settingsFile));
-    lock.settingsFile = kInvalidFile;
+    ForgetSettingsFile(lock);
     const int fd = sys::Openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FailedLock();
     lock.settingsFile = fd;
@@ -834,11 +817,7 @@ LockResult TakeSettingsLock(const WideString& path, bool makeLockFile, FileLock&
   if (fd < 0 && place.throughLink) return FailedLock();
   lock.name = Utf8ToWideString(place.name.c_str(), true);
   struct stat settings;
-  if (fd >= 0 && sys::Fstat(fd, &settings) != 0) return FailedLock();
-  if (fd >= 0 && !S_ISREG(settings.st_mode)) {
-    FailWith(EINVAL);
-    return LockResult::Failed;
-  }
+  if (fd >= 0 && !StatRegular(fd, settings)) return LockResult::Failed;
   const std::optional<LockResult> result =
       LockThroughLockFile(lock, fd >= 0 ? &settings : nullptr, makeLockFile, deadline);
   if (result) return *result;
@@ -946,8 +925,7 @@ bool ReadFacts(const FileLock& lock, LockedFileFacts& facts) {
   facts = LockedFileFacts{false, false, false, true};
   if (lock.settingsFile == kInvalidFile) return true;
   struct stat st;
-  if (sys::Fstat(static_cast<int>(lock.settingsFile), &st) != 0) return Fail();
-  if (!S_ISREG(st.st_mode)) return FailWith(EINVAL);
+  if (!StatRegular(static_cast<int>(lock.settingsFile), st)) return false;
   if (st.st_nlink == 0) return true;  // removed from its folder: the save puts a new one there
   facts.exists = true;
   facts.readOnly = (st.st_mode & S_IWUSR) == 0;
@@ -1105,7 +1083,8 @@ int64_t Nanoseconds(const struct timespec& time) {
 
 }  // namespace
 
-bool IdentifyFile(const WideString& path, FileIdentity& identity) {
+bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
+  if (lock.settingsFile == kInvalidFile) return FailWith(ENOENT);
   // File times come from the coarse clock, which lags the precise one by up to one of its
   // ticks; the moment is taken before the file is looked at, so that every write after the
   // look gets a time past it less a tick.
@@ -1113,7 +1092,7 @@ bool IdentifyFile(const WideString& path, FileIdentity& identity) {
   clock_gettime(CLOCK_REALTIME, &now);
   clock_getres(CLOCK_REALTIME_COARSE, &tick);
   struct stat st;
-  if (sys::Stat(NativePath(path).c_str(), &st) != 0) return Fail();
+  if (sys::Fstat(static_cast<int>(lock.settingsFile), &st) != 0) return Fail();
   identity.device = static_cast<uint64_t>(st.st_dev);
   identity.file = static_cast<uint64_t>(st.st_ino);
   identity.size = static_cast<uint64_t>(st.st_size);

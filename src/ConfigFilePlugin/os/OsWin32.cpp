@@ -1066,12 +1066,12 @@ const int64_t kFileTimeGranularity = 312500;
 
 }  // namespace
 
-bool IdentifyFile(const WideString& path, FileIdentity& identity) {
+bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
   // The moment is taken before the file is looked at, so that every write after the look
   // gets a time past it less a tick.
   FILETIME now;
   GetSystemTimePreciseAsFileTime(&now);
-  HANDLE file = sys::CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE file = sys::CreateFileW(Long(lock.name).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return Fail();

@@ -12,11 +12,20 @@ namespace {
 
 const WideChar kTemporarySuffix[] = {'.', 't', 'm', 'p', 0};
 
-// Removes the temporary file on a failure path, keeping the error that caused the failure.
-void RemoveTemporary(const FileLock& lock) {
+// Removes a file made beside the settings file on a failure path, keeping the error that
+// caused the failure.
+void RemoveKeepingError(const FileLock& lock, const WideString& suffix) {
   const uint32_t error = LastError();
-  RemoveBeside(lock, kTemporarySuffix);
+  RemoveBeside(lock, suffix);
   RestoreLastError(error);
+}
+
+void RemoveTemporary(const FileLock& lock) { RemoveKeepingError(lock, kTemporarySuffix); }
+
+// Reads the facts of the locked file, failing as for access denied when it is one that this
+// process may not write.
+bool ReadFactsOfWritable(const FileLock& lock, LockedFileFacts& facts) {
+  return ReadFacts(lock, facts) && (!facts.exists || facts.mayWrite || FailAccessDenied());
 }
 
 // Opens "<file>.tmp". One that stands already was left by a process that ended during a save;
@@ -27,11 +36,12 @@ StepResult CreateTemporary(const FileLock& lock, bool likeFile, FileHandle& file
     if (!RemoveBeside(lock, kTemporarySuffix)) return StepResult::Failed;
     result = CreateBeside(lock, kTemporarySuffix, likeFile, file);
   }
+  // A file whose metadata could not be kept is not used.
   if (result == StepResult::NotAtomic && file != kInvalidFile) {
     CloseFile(file);
     file = kInvalidFile;
+    RemoveTemporary(lock);
   }
-  if (result != StepResult::Done) RemoveTemporary(lock);
   return result;
 }
 
@@ -106,8 +116,7 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
 
 bool RecreateFile(FileLock& lock, const std::string& bytes) {
   LockedFileFacts facts;
-  if (!ReadFacts(lock, facts)) return false;
-  if (facts.exists && !facts.mayWrite) return FailAccessDenied();
+  if (!ReadFactsOfWritable(lock, facts)) return false;
   StepResult result = ReplaceAtomically(lock, bytes, facts.exists, facts.exists);
   // The old file's owner cannot be kept: the new file is this process's, like one it creates.
   if (result == StepResult::NotAtomic && facts.exists)
@@ -118,16 +127,13 @@ bool RecreateFile(FileLock& lock, const std::string& bytes) {
 bool KeepCopy(const FileLock& lock, const WideString& suffix, const std::string& bytes) {
   // Nothing is made beside a file that this process may not write.
   LockedFileFacts facts;
-  if (!ReadFacts(lock, facts)) return false;
-  if (facts.exists && !facts.mayWrite) return FailAccessDenied();
+  if (!ReadFactsOfWritable(lock, facts)) return false;
   FileHandle file = kInvalidFile;
   // A copy whose metadata cannot be kept keeps only the owner's access.
   if (CreateBeside(lock, suffix, true, file) == StepResult::Failed) return false;
   if (!WriteNewFile(lock, file, bytes, true)) {
     CloseFile(file);
-    const uint32_t error = LastError();
-    RemoveBeside(lock, suffix);
-    RestoreLastError(error);
+    RemoveKeepingError(lock, suffix);
     return false;
   }
   CloseFile(file);

@@ -34,7 +34,8 @@ bool MakeWritable(FileLock& lock);
 // through a link, for reading and writing, with only the owner's access. With likeFile it gets
 // the locked file's owner, group, mode, ACL and extended attributes before a byte is written;
 // NotAtomic, with file still open and still with only the owner's access, when they cannot be
-// kept. NotAtomic also when the folder may not be written.
+// kept. NotAtomic also when the folder may not be written, with nothing made; a failure leaves
+// nothing either.
 StepResult CreateBeside(const FileLock& lock, const WideString& suffix, bool likeFile,
                         FileHandle& file);
 // Removes the file beside the locked one that suffix names; a missing one counts as removed.

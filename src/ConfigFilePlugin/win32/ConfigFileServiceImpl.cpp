@@ -33,12 +33,12 @@ const size_t kReadBufferBytes = 1024;
 
 bool IsNullOrEmpty(const WideChar* text) { return text == nullptr || *text == 0; }
 
-// The identity of the file at path; unknown when it cannot be told, memory for the path's
-// conversion included, since it is also taken after a save, where nothing may fail.
-os::FileIdentity IdentityOf(const WideString& path) noexcept {
+// The identity of the settings file that lock holds; unknown when it cannot be told, memory for
+// a path's conversion included, since it is also taken after a save, where nothing may fail.
+os::FileIdentity IdentityOf(const os::FileLock& lock) noexcept {
   os::FileIdentity identity;
   try {
-    if (!os::IdentifyFile(path, identity)) identity = os::FileIdentity();
+    if (!os::IdentifyLockedFile(lock, identity)) identity = os::FileIdentity();
   } catch (...) {
     identity = os::FileIdentity();
   }
@@ -418,7 +418,7 @@ bool CConfigFileServiceImpl::SyncWithFile(int32_t type, const CHeldFileLock& loc
   // A settled identity that shows no change spares reading the file; otherwise it is compared
   // in pieces, and the whole text is read only when it changed. No process of the service
   // writes the file while this one holds its lock, so the file identified is the one compared.
-  const os::FileIdentity identity = IdentityOf(StoredPath(type));
+  const os::FileIdentity identity = IdentityOf(lock.Lock());
   if (ShowsNoChange(Identity(type), identity)) return true;
   bool bUnchanged = false;
   std::string bytes;
@@ -467,7 +467,7 @@ bool CConfigFileServiceImpl::ChangeDocument(int32_t type, bool makeWritable,
     return false;
   }
   doc.ResetPos();
-  StoreFileDocument(type, doc, std::string(), IdentityOf(StoredPath(type)));
+  StoreFileDocument(type, doc, std::string(), IdentityOf(lock.Lock()));
   return true;
 }
 
