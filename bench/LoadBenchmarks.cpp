@@ -1,41 +1,49 @@
-// Loads. Each iteration times only the load; the document is destroyed outside the timing.
-// heap_bytes is what the loaded document holds on the heap, file_bytes what was loaded.
+// Loads, each in a process of its own (FreshLoad.h): a host loads its settings once, at its
+// start, with nothing warmed up. An iteration's time is the child's load alone; heap_bytes is
+// what the loaded document holds on the heap, file_bytes what was loaded.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Benchmarks.h"
 #include "DurableFile.h"
-#include "HeapCounter.h"
+#include "FreshLoad.h"
 #include "HostPlatform.h"
-#include "PugixmlPeer.h"
 #include "ServiceSession.h"
-#include "Tinyxml2Peer.h"
 #include "win32/SettingsFormat.h"
 
 using namespace cfp;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// Processes started for each repetition of a load.
+constexpr int kFreshLoads = 20;
 
 void SetMemoryCounters(benchmark::State& state, size_t heldBytes, size_t fileBytes) {
   state.counters["heap_bytes"] = benchmark::Counter(static_cast<double>(heldBytes));
   state.counters["file_bytes"] = benchmark::Counter(static_cast<double>(fileBytes));
 }
 
+// Runs one load by who in a fresh process per iteration.
+size_t TimeFreshLoads(benchmark::State& state, const std::string& who, const std::string& file) {
+  fresh_load::Figures figures;
+  for (auto _ : state) {
+    std::string error;
+    if (!fresh_load::Measure(who, file, figures, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(figures.seconds);
+  }
+  return figures.heldBytes;
+}
+
 // The service's files beside the executable: a new system file and the document as the user
-// file, both flushed to the disk first. Each iteration makes a plug-in, whose first GetInterface
-// loads both, and releases it.
+// file, both flushed to the disk first. Each child makes a plug-in, whose first GetInterface
+// loads both.
 void LoadOurs(benchmark::State& state, const BenchDocument* doc) {
-  CloseSharedService();
   const std::string folder = ExecutableFolder();
   const std::string userFile =
       folder + host::WideToUtf8(kUserFolderName) + "/" + host::WideToUtf8(kUserFileName);
@@ -46,37 +54,13 @@ void LoadOurs(benchmark::State& state, const BenchDocument* doc) {
     state.SkipWithError("the settings files cannot be written beside the executable");
     return;
   }
-  size_t heldBytes = 0;
-  for (auto _ : state) {
-    ServiceSession session;
-    const size_t before = heap::LiveBytes();
-    const Clock::time_point start = Clock::now();
-    const bool opened = session.Open();
-    state.SetIterationTime(SecondsSince(start));
-    heldBytes = heap::LiveBytes() - before;
-    if (!opened) {
-      state.SkipWithError("the plug-in or its service cannot be made");
-      return;
-    }
-  }
+  const size_t heldBytes = TimeFreshLoads(state, "ours", userFile);
   SetMemoryCounters(state, heldBytes, text.size() + kDefaultDocumentSize);
 }
 
-template <typename Document, typename Load>
-void LoadPeer(benchmark::State& state, const BenchDocument* doc, Load load) {
-  size_t heldBytes = 0;
-  for (auto _ : state) {
-    Document peer;
-    const size_t before = heap::LiveBytes();
-    const Clock::time_point start = Clock::now();
-    const bool loaded = load(peer, doc->settings.text);
-    state.SetIterationTime(SecondsSince(start));
-    heldBytes = heap::LiveBytes() - before;
-    if (!loaded) {
-      state.SkipWithError("the peer does not parse the document");
-      return;
-    }
-  }
+// A peer's parse of the document's file, read into memory before the timing.
+void LoadPeer(benchmark::State& state, const BenchDocument* doc, const char* who) {
+  const size_t heldBytes = TimeFreshLoads(state, who, doc->file);
   SetMemoryCounters(state, heldBytes, doc->settings.text.size());
 }
 
@@ -93,12 +77,11 @@ void MemcpyLimit(benchmark::State& state, const BenchDocument* doc) {
 }  // namespace
 
 void RegisterLoadBenchmarks(const BenchDocument& doc) {
-  Register(doc, "load/ours", LoadOurs)->UseManualTime();
-  Register(doc, "load/pugixml", LoadPeer<pugi::xml_document, decltype(&pugixml_peer::Load)>,
-           &pugixml_peer::Load)
-      ->UseManualTime();
-  Register(doc, "load/tinyxml2", LoadPeer<tinyxml2::XMLDocument, decltype(&tinyxml2_peer::Load)>,
-           &tinyxml2_peer::Load)
-      ->UseManualTime();
+  Repeated(Register(doc, "load/ours", LoadOurs))->UseManualTime()->Iterations(kFreshLoads);
+  for (const char* who : {"pugixml", "tinyxml2"}) {
+    Repeated(Register(doc, std::string("load/") + who, LoadPeer, who))
+        ->UseManualTime()
+        ->Iterations(kFreshLoads);
+  }
   Register(doc, "memcpy/limit", MemcpyLimit);
 }

@@ -20,6 +20,12 @@ class QuietHost : public IPluginHost {
 
 QuietHost g_host;
 
+std::mutex g_sharedMutex;
+ServiceSession g_shared;
+std::string g_sharedUserFile;
+
+}  // namespace
+
 PFN_CreatePlugin CreatePluginExport() {
   static const PFN_CreatePlugin create = [] {
     const host::LibraryHandle module = host::OpenLibrary(std::filesystem::path(ExecutableFolder()) /
@@ -30,12 +36,6 @@ PFN_CreatePlugin CreatePluginExport() {
   }();
   return create;
 }
-
-std::mutex g_sharedMutex;
-ServiceSession g_shared;
-std::string g_sharedUserFile;
-
-}  // namespace
 
 std::string ExecutableFolder() {
   const std::filesystem::path executable = host::ExecutableFile();

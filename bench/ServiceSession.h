@@ -11,6 +11,9 @@
 // The folder of the running executable, where the service keeps its files; ends with "/".
 std::string ExecutableFolder();
 
+// The module's CreatePlugin, the module loaded on the first call; null when either fails.
+PFN_CreatePlugin CreatePluginExport();
+
 // Open makes the plug-in (CreatePlugin, SetHost with a host without a log service,
 // Initialize) and asks for the service, whose first request loads both settings files.
 // Close releases the plug-in, and with it the service; the module stays loaded.

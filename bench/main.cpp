@@ -2,7 +2,7 @@
 // executable, against pugixml and tinyxml2 and against the limits of the machine, on settings
 // documents of about 4 KiB, 64 KiB, 1 MiB and 16 MiB and on one module of 100,000 items. Takes
 // Google Benchmark's options (--benchmark_out=FILE --benchmark_out_format=json for the
-// summary).
+// summary); started with "--fresh-load <who> <file>", it makes one timed load (FreshLoad.h).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 
 #include "BenchDocument.h"
 #include "Benchmarks.h"
+#include "FreshLoad.h"
 #include "HostPlatform.h"
 #include "PugixmlPeer.h"
 #include "ServiceSession.h"
@@ -39,6 +40,8 @@ std::vector<std::unique_ptr<BenchDocument>> MakeDocuments(const std::string& fol
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int freshLoad = fresh_load::RunIfAsked(argc, argv);
+  if (freshLoad >= 0) return freshLoad;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   const std::string folder = ExecutableFolder();
