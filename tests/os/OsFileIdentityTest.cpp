@@ -1,7 +1,7 @@
 // The identity of a file, by which the service tells that a settings file is unchanged without
 // reading it: a file just written is not yet settled, one whose times are two clock ticks old
-// is, and every later write, in place and of the same size, or a replacement, gives another
-// identity.
+// is, and so is the one a save of its lock has just put in place; every later write, in place
+// and of the same size, or a replacement, gives another identity, at once after a save too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +35,23 @@ void OverwriteInPlace(const fs::path& path, const std::string& bytes) {
   ASSERT_TRUE(out.flush());
 }
 
+// Writes of the same size that another program may make: each must change the identity.
+struct Write {
+  const char* name;
+  void (*write)(const fs::path& file, const fs::path& other);
+};
+const Write kWrites[] = {
+    {"in place, same size",
+     [](const fs::path& f, const fs::path&) { OverwriteInPlace(f, "<a>2</a>"); }},
+    {"truncated and written again",
+     [](const fs::path& f, const fs::path&) { WriteBytes(f, "<a>3</a>"); }},
+    {"replaced by a file of the same size",
+     [](const fs::path& f, const fs::path& o) {
+       WriteBytes(o, "<a>4</a>");
+       fs::rename(o, f);
+     }},
+};
+
 }  // namespace
 
 TEST(OsFileIdentity, SettlesOnlyTwoTicksAfterTheLastWrite) {
@@ -57,22 +74,7 @@ TEST(OsFileIdentity, EveryWriteAfterASettledIdentityChangesIt) {
   TempFolder temp;
   const fs::path file = temp.path() / "f.xml";
   const fs::path other = temp.path() / "g.xml";
-  struct Case {
-    const char* name;
-    void (*write)(const fs::path& file, const fs::path& other);
-  };
-  const Case cases[] = {
-      {"in place, same size",
-       [](const fs::path& f, const fs::path&) { OverwriteInPlace(f, "<a>2</a>"); }},
-      {"truncated and written again",
-       [](const fs::path& f, const fs::path&) { WriteBytes(f, "<a>3</a>"); }},
-      {"replaced by a file of the same size",
-       [](const fs::path& f, const fs::path& o) {
-         WriteBytes(o, "<a>4</a>");
-         fs::rename(o, f);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const Write& c : kWrites) {
     WriteBytes(file, "<a>1</a>");
     std::this_thread::sleep_for(kSettling);
     os::FileIdentity before, after;
@@ -82,6 +84,37 @@ TEST(OsFileIdentity, EveryWriteAfterASettledIdentityChangesIt) {
     ASSERT_TRUE(Identify(file, after)) << c.name;
     EXPECT_EQ(after.size, before.size) << c.name;
     EXPECT_FALSE(SameIdentity(before, after)) << c.name;
+  }
+}
+
+// A save takes a unit off the last write time its writes gave the file, so that its own
+// identity is settled at once: a write of anyone else then gives another time, even within the
+// same tick of the clock. Both forms of a save: through a new file, and in place (a file with a
+// second hard link).
+TEST(OsFileIdentity, SaveLeavesASettledIdentityThatEveryLaterWriteChanges) {
+  TempFolder temp;
+  const fs::path file = temp.path() / "f.xml";
+  const fs::path other = temp.path() / "g.xml";
+  for (const bool inPlace : {false, true}) {
+    for (const Write& c : kWrites) {
+      fs::remove(temp.path() / "link.xml");
+      WriteBytes(file, "<a>1</a>");
+      if (inPlace) fs::create_hard_link(file, temp.path() / "link.xml");
+      os::FileIdentity saved, after;
+      {
+        os::SettingsFileLock lock(ToWide(file), false);
+        ASSERT_TRUE(lock.Held()) << c.name;
+        ASSERT_TRUE(os::ReplaceFileContents(lock.Get(), "<a>5</a>", false)) << c.name;
+        ASSERT_TRUE(os::IdentifyLockedFile(lock.Get(), saved)) << c.name;
+      }
+      if (inPlace) {
+        ASSERT_EQ(ReadBytes(temp.path() / "link.xml"), "<a>5</a>") << c.name;
+      }
+      EXPECT_TRUE(saved.settled) << c.name << (inPlace ? ", in place" : "");
+      c.write(file, other);
+      ASSERT_TRUE(Identify(file, after)) << c.name;
+      EXPECT_FALSE(SameIdentity(saved, after)) << c.name << (inPlace ? ", in place" : "");
+    }
   }
 }
 

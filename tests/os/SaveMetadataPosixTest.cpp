@@ -1,6 +1,8 @@
 // What a save keeps of the file it replaces, on Linux: its POSIX ACL and extended attributes
 // (so that no permission is widened or lost), its other hard links, and a file mounted on its
-// own (a container's volume), which cannot be renamed over and is written in place.
+// own (a container's volume), which cannot be renamed over and is written in place; and the
+// write time that a save gives the file it wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 
 #include "os/Os.h"
+#include "os/SaveSteps.h"
 #include "support/ProgramRun.h"
 #include "support/TestFiles.h"
 
@@ -90,4 +93,19 @@ TEST_F(SaveMetadata, FileMountedOnItsOwnIsWrittenInPlace) {
   EXPECT_EQ(shown, "new contents");
   EXPECT_EQ(ReadBytes(volume), "new contents");
   EXPECT_FALSE(fs::exists(temp.path() / "UserSetting.xml.tmp"));
+}
+
+// The time a save leaves on the file lies a nanosecond before the one its writes gave it, so
+// that a later write, even within the same tick of the clock that stamps files, gives another.
+TEST_F(SaveMetadata, SavedFileKeepsAWriteTimeJustBeforeItsWrites) {
+  const int fd = open(file.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "new", 3), 3);
+  const struct stat written = StatOf(file);
+  const int64_t stamp = os::BackdateLastWrite(static_cast<os::FileHandle>(fd));
+  close(fd);
+  const int64_t natural = written.st_mtim.tv_sec * INT64_C(1000000000) + written.st_mtim.tv_nsec;
+  EXPECT_EQ(stamp, natural - 1);
+  const struct stat after = StatOf(file);
+  EXPECT_EQ(after.st_mtim.tv_sec * INT64_C(1000000000) + after.st_mtim.tv_nsec, stamp);
 }

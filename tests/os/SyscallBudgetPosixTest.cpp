@@ -85,13 +85,13 @@ TEST(SyscallBudget, LockReadSaveAndUnlockStayWithinTheirCalls) {
   // Today: lock 13, the first time, when it makes the lock file (geteuid, open of the folder,
   // open and fstat of the file, open, open, fchown, fchmod, flock and fstat of the lock file,
   // fstatat of the lock file and of the file, fcntl), read 6 (geteuid, open, fstat, pread, pread,
-  // close), save 15 (fstat, faccessat, open, fstat, fchown, fchmod, flistxattr, pwrite, fsync,
-  // fcntl, renameat, close, open, fsync, close), unlock 3. Root opens the folders in one call
-  // that refuses every link (a path with one is walked a folder at a time instead); its read
-  // also asks geteuid again and opens and closes the folder.
+  // close), save 17 (fstat, faccessat, open, fstat, fchown, fchmod, flistxattr, pwrite, fsync,
+  // fstat and utimensat of the new file, fcntl, renameat, close, open, fsync, close), unlock 3.
+  // Root opens the folders in one call that refuses every link (a path with one is walked a folder
+  // at a time instead); its read also asks geteuid again and opens and closes the folder.
   const bool root = geteuid() == 0;
   const std::map<std::string, size_t> budget = {
-      {"lock", 13}, {"read", root ? 9 : 6}, {"save", 15}, {"unlock", 3}};
+      {"lock", 13}, {"read", root ? 9 : 6}, {"save", 17}, {"unlock", 3}};
   ASSERT_EQ(calls.size(), budget.size());
   for (const auto& [name, limit] : budget) {
     std::string made;

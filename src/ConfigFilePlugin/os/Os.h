@@ -114,6 +114,7 @@ struct FileLock {
   FileHandle settingsFile = kInvalidFile;  // the settings file; kInvalidFile while it is missing
   FileHandle folder = kInvalidFile;        // POSIX: the folder that holds it
   WideString name;                         // POSIX: its name in folder; Windows: its whole path
+  int64_t savedWriteTime = 0;              // the last write time its last save gave the file
 };
 LockResult LockSettingsFile(const WideString& path, bool makeLockFile, FileLock& lock);
 void UnlockSettingsFile(FileLock& lock);  // a lock not held does nothing
@@ -206,6 +207,8 @@ void InjectMutexFault();
 // its last write and last change (POSIX: nanoseconds, Windows: 100-nanosecond units). Settled
 // when both times are older than the moment the identity was taken by more than the
 // granularity of the clock that stamps them: a later write then gives the file other times.
+// Settled too when its last write time is the one that the lock's own save gave the file, a
+// unit before the time of that save's writes: every write after it gives the file a later one.
 // An unsettled identity may be that of a file that is written again within the same tick of
 // that clock, and so tells nothing about its bytes.
 struct FileIdentity {

@@ -75,6 +75,9 @@ ssize_t Readlinkat(int folder, const char* name, char* buffer, size_t size) {
 int Fsync(int fd) {
   return Retrying(-1, [&] { return fsync(fd); });
 }
+int Futimens(int fd, const struct timespec times[2]) {
+  return Retrying(-1, [&] { return futimens(fd, times); });
+}
 // Never made again: a descriptor is released by the first close, whatever it returns.
 int Close(int fd) {
   if (!Faulted()) return close(fd);
@@ -1083,6 +1086,17 @@ int64_t Nanoseconds(const struct timespec& time) {
 
 }  // namespace
 
+int64_t BackdateLastWrite(FileHandle file) {
+  const int fd = static_cast<int>(file);
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0) return 0;
+  const int64_t written = Nanoseconds(st.st_mtim) - 1;
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(written / 1000000000), static_cast<long>(written % 1000000000)}};
+  return sys::Futimens(fd, times) == 0 ? written : 0;
+}
+
 bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
   if (lock.settingsFile == kInvalidFile) return FailWith(ENOENT);
   // File times come from the coarse clock, which lags the precise one by up to one of its
@@ -1099,7 +1113,8 @@ bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
   identity.written = Nanoseconds(st.st_mtim);
   identity.changed = Nanoseconds(st.st_ctim);
   identity.settled =
-      std::max(identity.written, identity.changed) < Nanoseconds(now) - 2 * Nanoseconds(tick);
+      std::max(identity.written, identity.changed) < Nanoseconds(now) - 2 * Nanoseconds(tick) ||
+      (lock.savedWriteTime != 0 && identity.written == lock.savedWriteTime);
   return true;
 }
 

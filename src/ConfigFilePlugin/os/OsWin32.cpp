@@ -1061,10 +1061,24 @@ int64_t TimeUnits(const FILETIME& time) {
                               time.dwLowDateTime);
 }
 
+BOOL SetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
+  return !sys::Faulted() && ::SetFileInformationByHandle(file, FileBasicInfo, info, sizeof *info);
+}
+
 // Two ticks of the system clock at its default rate (15.625 ms), in 100-nanosecond units.
 const int64_t kFileTimeGranularity = 312500;
 
 }  // namespace
+
+// Set through the handle that wrote the file, which then gives it no time of its own on close.
+int64_t BackdateLastWrite(FileHandle file) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileBasicInfo(AsHandle(file), &basic)) return 0;
+  const int64_t written = basic.LastWriteTime.QuadPart - 1;
+  FILE_BASIC_INFO changed = {};  // zeros leave the other times and the attributes as they are
+  changed.LastWriteTime.QuadPart = written;
+  return SetFileBasicInfo(AsHandle(file), &changed) ? written : 0;
+}
 
 bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
   // The moment is taken before the file is looked at, so that every write after the look
@@ -1087,7 +1101,8 @@ bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
   identity.written = TimeUnits(info.ftLastWriteTime);
   identity.changed = basic.ChangeTime.QuadPart;
   identity.settled =
-      std::max(identity.written, identity.changed) < TimeUnits(now) - kFileTimeGranularity;
+      std::max(identity.written, identity.changed) < TimeUnits(now) - kFileTimeGranularity ||
+      (lock.savedWriteTime != 0 && identity.written == lock.savedWriteTime);
   return true;
 }
 

@@ -57,6 +57,8 @@ StepResult ReplaceAtomically(FileLock& lock, const std::string& bytes, bool exis
     RemoveTemporary(lock);
     return StepResult::Failed;
   }
+  // While the file is still this save's alone, so that no write of anyone else can come before.
+  const int64_t written = BackdateLastWrite(file);
   const StepResult moved = exists ? RenameOver(lock, kTemporarySuffix, file)
                            : LinkIntoPlace(lock, kTemporarySuffix, file) ? StepResult::Done
                                                                          : StepResult::Failed;
@@ -64,6 +66,7 @@ StepResult ReplaceAtomically(FileLock& lock, const std::string& bytes, bool exis
     RemoveTemporary(lock);
     return moved;
   }
+  lock.savedWriteTime = written;
   FlushFolder(lock);
   return StepResult::Done;
 }
@@ -75,11 +78,12 @@ bool Saved(StepResult result) {
 }
 
 // Writes over the file itself; on failure the old bytes go back as far as they can.
-bool WriteInPlace(const FileLock& lock, const std::string& bytes) {
+bool WriteInPlace(FileLock& lock, const std::string& bytes) {
   const FileHandle file = OpenForWriting(lock);
   if (file == kInvalidFile) return false;
   std::string old;
   const bool ok = ReadFromStart(file, old) && WriteFromStart(file, bytes);
+  if (ok) lock.savedWriteTime = BackdateLastWrite(file);
   if (!ok && !old.empty()) {
     const uint32_t error = LastError();
     WriteFromStart(file, old);
@@ -93,6 +97,7 @@ bool WriteInPlace(const FileLock& lock, const std::string& bytes) {
 }  // namespace
 
 bool ReplaceFileContents(FileLock& lock, const std::string& contents, bool makeWritable) {
+  lock.savedWriteTime = 0;
   LockedFileFacts facts;
   if (!ReadFacts(lock, facts)) return false;
   if (!facts.exists) return Saved(ReplaceAtomically(lock, contents, false, false));
@@ -115,6 +120,7 @@ bool ReplaceFileContents(const WideString& path, const std::string& contents, bo
 }
 
 bool RecreateFile(FileLock& lock, const std::string& bytes) {
+  lock.savedWriteTime = 0;
   LockedFileFacts facts;
   if (!ReadFactsOfWritable(lock, facts)) return false;
   StepResult result = ReplaceAtomically(lock, bytes, facts.exists, facts.exists);

@@ -55,6 +55,12 @@ bool LinkIntoPlace(FileLock& lock, const WideString& suffix, FileHandle file);
 // Makes a rename in the locked file's folder durable where the file system supports it.
 void FlushFolder(const FileLock& lock);
 
+// Moves the last write time of a file that this save has just written one unit of the file
+// times back, before the time its writes gave it, so that any later write gives the file
+// another time, even within the same tick of the clock that stamps them. Gives the time asked
+// for; 0 when it cannot be set, which only costs the next change a comparison of the bytes.
+int64_t BackdateLastWrite(FileHandle file);
+
 // Opens the locked file itself for writing in place: the very file that the lock holds.
 FileHandle OpenForWriting(const FileLock& lock);
 // Reads the whole of an open file from its start.
