@@ -7,6 +7,7 @@
 #include <linux/openat2.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -408,6 +409,16 @@ bool StatRegular(int fd, struct stat& st) {
   return S_ISREG(st.st_mode) || FailWith(EINVAL);
 }
 
+// Asks for the whole 2 MiB pages within a large buffer to be backed by huge pages, where the
+// system lets a process choose them: a large file is then read into a few hundred page faults
+// fewer, and looked up through fewer translations later. Nothing changes where it cannot.
+void AdviseHugePages(const char* buffer, size_t size) {
+  const uintptr_t kHugePage = uintptr_t(2) << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Reads a regular file of at most kMaxSettingsFileBytes from its start into one string of the
 // size that fstat tells; it grows only when the file grew meanwhile, and a file that shrank ends
 // where its bytes end.
@@ -415,7 +426,10 @@ bool ReadAll(int fd, std::string& contents) {
   struct stat st;
   if (!StatRegular(fd, st)) return false;
   if (static_cast<uint64_t>(st.st_size) > kMaxSettingsFileBytes) return FailWith(EFBIG);
-  std::string data(static_cast<size_t>(st.st_size), '\0');
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  AdviseHugePages(data.data(), data.capacity());
+  data.resize(static_cast<size_t>(st.st_size));
   size_t used = 0;
   for (;;) {
     // A full string reads into a small buffer, since the end of a file is a read of nothing.
