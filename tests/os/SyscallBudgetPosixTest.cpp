@@ -88,10 +88,9 @@ TEST(SyscallBudget, LockReadSaveAndUnlockStayWithinTheirCalls) {
   // close), save 17 (fstat, faccessat, open, fstat, fchown, fchmod, flistxattr, pwrite, fsync,
   // fstat and utimensat of the new file, fcntl, renameat, close, open, fsync, close), unlock 3.
   // Root opens the folders in one call that refuses every link (a path with one is walked a folder
-  // at a time instead); its read also asks geteuid again and opens and closes the folder.
-  const bool root = geteuid() == 0;
+  // at a time instead), and its read opens the whole path so.
   const std::map<std::string, size_t> budget = {
-      {"lock", 13}, {"read", root ? 9 : 6}, {"save", 17}, {"unlock", 3}};
+      {"lock", 13}, {"read", 6}, {"save", 17}, {"unlock", 3}};
   ASSERT_EQ(calls.size(), budget.size());
   for (const auto& [name, limit] : budget) {
     std::string made;

@@ -358,11 +358,6 @@ void CloseMutex(MutexHandle mutex) {
 
 // ---- files ----
 
-bool PathExists(const WideString& path) {
-  struct stat st;
-  return sys::Stat(NativePath(path).c_str(), &st) == 0 || Fail();
-}
-
 bool CreateFolder(const WideString& path) {
   return sys::Mkdir(NativePath(path).c_str(), 0777) == 0 || Fail();
 }
@@ -534,6 +529,20 @@ int WalkFolders(int base, const std::string& folderPath, unsigned& links) {
   }
 }
 
+// Opens path from base in one call that refuses every link on the way (openat2).
+int OpenWithoutLinks(int base, const std::string& path, int flags) {
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return sys::Openat2(base, path.c_str(), &how);
+}
+
+// Whether a failed OpenWithoutLinks met a link, or a system without openat2 (or one that a
+// sandbox refuses), so that the path must be walked a name at a time.
+bool MustWalk(int error) {
+  return error == ELOOP || error == ENOSYS || error == EINVAL || error == E2BIG || error == EPERM;
+}
+
 // The folder that folderPath names, from base, with links on the way followed as the system
 // would, but for root only those MayFollow lets it follow: root opens them in one call that
 // refuses every link (openat2), and walks them a name at a time where a link is on the way or
@@ -543,14 +552,9 @@ int OpenFolder(int base, const std::string& folderPath, unsigned& links) {
     const int folder = sys::Openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return folder >= 0 ? folder : (Fail(), -1);
   }
-  struct open_how how = {};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_SYMLINKS;
-  const int folder = sys::Openat2(base, folderPath.c_str(), &how);
+  const int folder = OpenWithoutLinks(base, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) return folder;
-  const bool walk =
-      errno == ELOOP || errno == ENOSYS || errno == EINVAL || errno == E2BIG || errno == EPERM;
-  return walk ? WalkFolders(base, folderPath, links) : (Fail(), -1);
+  return MustWalk(errno) ? WalkFolders(base, folderPath, links) : (Fail(), -1);
 }
 
 // Opens the file at path with flags, never through a link in its last name: a link there is
@@ -601,14 +605,17 @@ std::string NativeName(const FileLock& lock) { return NativePath(lock.name); }
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  // Only a process that MayFollow restricts needs the walk; for the others the system's own
-  // resolution follows the same links.
+  // Only a process that MayFollow restricts needs the walk, and root only where a link is on
+  // the way; for the others the system's own resolution follows the same links.
   const std::string name = NativePath(path);
-  Place place;
-  const int fd = geteuid() == 0
-                     ? OpenFollowing(name, O_RDONLY | O_NONBLOCK, place)
-                     : sys::Openat(AT_FDCWD, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (place.folder >= 0) CloseUnchecked(place.folder);
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int fd = geteuid() == 0 ? OpenWithoutLinks(AT_FDCWD, name, flags)
+                          : sys::Openat(AT_FDCWD, name.c_str(), flags);
+  if (fd < 0 && geteuid() == 0 && MustWalk(errno)) {
+    Place place;
+    fd = OpenFollowing(name, O_RDONLY | O_NONBLOCK, place);
+    if (place.folder >= 0) CloseUnchecked(place.folder);
+  }
   if (fd < 0) return Fail();
   const bool ok = ReadAll(fd, contents);
   sys::Close(fd);
