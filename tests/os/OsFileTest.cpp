@@ -16,16 +16,13 @@ class OsFile : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(OsFile, ExistenceFolderCreationAndRemoval) {
-  EXPECT_TRUE(os::PathExists(ToWide(temp.path())));
-  EXPECT_FALSE(os::PathExists(ToWide(file)));
-  EXPECT_FALSE(os::PathExists(WideString()));
+TEST_F(OsFile, FolderCreationAndRemoval) {
   EXPECT_TRUE(os::CreateFolder(ToWide(temp.path() / "sub")));
+  EXPECT_TRUE(fs::is_directory(temp.path() / "sub"));
   EXPECT_FALSE(os::CreateFolder(ToWide(temp.path() / "no" / "sub")));  // one level only
   WriteBytes(file, "x");
-  EXPECT_TRUE(os::PathExists(ToWide(file)));
   EXPECT_TRUE(os::RemoveFile(ToWide(file)));
-  EXPECT_FALSE(os::PathExists(ToWide(file)));
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(OsFile, ReadsAWholeFileAndFailsOnAMissingOne) {

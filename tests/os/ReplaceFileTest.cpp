@@ -94,5 +94,6 @@ TEST_F(ReplaceFile, WorksForA260CharacterPath) {
   EXPECT_EQ(contents, "third");
   ASSERT_TRUE(os::ReadWholeFile(path + W(".corrupt-1000"), contents));
   EXPECT_EQ(contents, "kept");
-  EXPECT_FALSE(os::PathExists(path + W(".tmp")));
+  EXPECT_FALSE(os::ReadWholeFile(path + W(".tmp"), contents));
+  EXPECT_TRUE(os::LastErrorIsNotFound());
 }

@@ -56,7 +56,6 @@ void CloseMutex(MutexHandle mutex);
 
 // ---- files ----
 
-bool PathExists(const WideString& path);    // a file or a folder
 bool CreateFolder(const WideString& path);  // one level; an existing folder fails
 // The size of the file at path; false when it cannot be told (missing, or no access).
 bool FileSize(const WideString& path, uint64_t& size);

@@ -76,9 +76,6 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
 BOOL GetFileAttributesExW(LPCWSTR path, WIN32_FILE_ATTRIBUTE_DATA* data) {
   return !Faulted() && ::GetFileAttributesExW(path, GetFileExInfoStandard, data);
 }
-HANDLE FindFirstFileW(LPCWSTR path, WIN32_FIND_DATAW* data) {
-  return Faulted() ? INVALID_HANDLE_VALUE : ::FindFirstFileW(path, data);
-}
 BOOL CreateDirectoryW(LPCWSTR path) { return !Faulted() && ::CreateDirectoryW(path, nullptr); }
 BOOL DeleteFileW(LPCWSTR path) { return !Faulted() && ::DeleteFileW(path); }
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
@@ -297,14 +294,6 @@ WideString Long(const WideString& path) {
 }
 
 }  // namespace
-
-bool PathExists(const WideString& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = sys::FindFirstFileW(Long(path).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return Fail();
-  FindClose(find);
-  return true;
-}
 
 bool CreateFolder(const WideString& path) {
   return sys::CreateDirectoryW(Long(path).c_str()) || Fail();

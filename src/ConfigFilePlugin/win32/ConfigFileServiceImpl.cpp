@@ -233,12 +233,9 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
     const WideString strPath(path);
     // Another path for a loaded document moves it there.
     if (IsLoaded(type) && strPath != StoredPath(type)) return MoveSettingsFile(strPath, type);
-    // A file with content whose stored paths both exist is loaded as it is; the file itself is
-    // looked at first, so that a path already known to exist is not looked up again.
+    // A file with content is loaded as it is; only a missing or empty one is prepared first.
     uint64_t size = 0;
-    const bool bInPlace = os::FileSize(strPath, size) && size > 0 &&
-                          (m_strSysFilePath == strPath || os::PathExists(m_strSysFilePath)) &&
-                          (m_strUserFilePath == strPath || os::PathExists(m_strUserFilePath));
+    const bool bInPlace = os::FileSize(strPath, size) && size > 0;
     bool bFilled = false;
     if (!bInPlace && !PrepareFile(strPath, kDefaultDocument, kDefaultDocumentSize, bFilled)) {
       return false;
