@@ -404,14 +404,15 @@ bool StatRegular(int fd, struct stat& st) {
   return S_ISREG(st.st_mode) || FailWith(EINVAL);
 }
 
-// Asks for the whole 2 MiB pages within a large buffer to be backed by huge pages, where the
-// system lets a process choose them: a large file is then read into a few hundred page faults
-// fewer, and looked up through fewer translations later. Nothing changes where it cannot.
-void AdviseHugePages(const char* buffer, size_t size) {
-  const uintptr_t kHugePage = uintptr_t(2) << 20;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(kHugePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+// Has the system give a large buffer all its pages in one call (MADV_POPULATE_WRITE, Linux
+// 5.14) before the file is read into it, instead of one page fault per page as the read first
+// touches them. A system without the call leaves the pages to the faults.
+void PopulatePages(const char* buffer, size_t size) {
+  static const uintptr_t kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (size < 16 * kPage) return;  // a few faults cost less than the call
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 // Reads a regular file of at most kMaxSettingsFileBytes from its start into one string of the
@@ -423,7 +424,7 @@ bool ReadAll(int fd, std::string& contents) {
   if (static_cast<uint64_t>(st.st_size) > kMaxSettingsFileBytes) return FailWith(EFBIG);
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
-  AdviseHugePages(data.data(), data.capacity());
+  PopulatePages(data.data(), data.capacity());
   data.resize(static_cast<size_t>(st.st_size));
   size_t used = 0;
   for (;;) {
