@@ -18,15 +18,16 @@ using namespace cfp;
 
 namespace {
 
-// Processes started for each repetition of a load.
-constexpr int kFreshLoads = 20;
+// Processes started for a load, one per repetition; the summary takes the median, so that a
+// process that the rest of the machine held up does not count.
+constexpr int kFreshLoads = 25;
 
 void SetMemoryCounters(benchmark::State& state, size_t heldBytes, size_t fileBytes) {
   state.counters["heap_bytes"] = benchmark::Counter(static_cast<double>(heldBytes));
   state.counters["file_bytes"] = benchmark::Counter(static_cast<double>(fileBytes));
 }
 
-// Runs one load by who in a fresh process per iteration.
+// Runs one load by who in a fresh process per iteration (one iteration per repetition).
 size_t TimeFreshLoads(benchmark::State& state, const std::string& who, const std::string& file) {
   fresh_load::Figures figures;
   for (auto _ : state) {
@@ -77,11 +78,11 @@ void MemcpyLimit(benchmark::State& state, const BenchDocument* doc) {
 }  // namespace
 
 void RegisterLoadBenchmarks(const BenchDocument& doc) {
-  Repeated(Register(doc, "load/ours", LoadOurs))->UseManualTime()->Iterations(kFreshLoads);
-  for (const char* who : {"pugixml", "tinyxml2"}) {
-    Repeated(Register(doc, std::string("load/") + who, LoadPeer, who))
-        ->UseManualTime()
-        ->Iterations(kFreshLoads);
-  }
+  const auto fresh = [](benchmark::internal::Benchmark* job) {
+    job->UseManualTime()->Iterations(1)->Repetitions(kFreshLoads)->ReportAggregatesOnly(true);
+  };
+  fresh(Register(doc, "load/ours", LoadOurs));
+  for (const char* who : {"pugixml", "tinyxml2"})
+    fresh(Register(doc, std::string("load/") + who, LoadPeer, who));
   Register(doc, "memcpy/limit", MemcpyLimit);
 }
