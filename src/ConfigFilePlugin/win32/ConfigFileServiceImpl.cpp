@@ -521,10 +521,17 @@ uint32_t CConfigFileServiceImpl::ReadSetting(const WideChar* strModuleName,
     doc.ReadPath(path, 3, &longText[0], length, length);
     bytes = longText.data();
   }
+  // A text of length bytes has at most length units: a buffer with room for that many and the
+  // terminator takes the units at once, and nothing is written to a buffer that is too small.
+  size_t size = 0;
+  if (strValue != nullptr && uiLength > length) {
+    os::Utf8ToUtf16(bytes, length, strValue, uiLength - 1, size);
+    strValue[size] = 0;
+    return static_cast<uint32_t>(size + 1);
+  }
   WideChar units[kReadBufferBytes];
   WideString longUnits;
   const WideChar* value = units;
-  size_t size = 0;
   if (!os::Utf8ToUtf16(bytes, length, units, kReadBufferBytes, size)) {
     longUnits.resize(size);
     os::Utf8ToUtf16(bytes, length, &longUnits[0], size, size);
