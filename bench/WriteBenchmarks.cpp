@@ -1,7 +1,8 @@
 // Writes and removals, each a durable rewrite of the whole file. The written value alternates
 // between two of the same length, so that every write changes the file and its size stays.
 // peak_heap_bytes is the most heap that one write held above what was held before it;
-// file_bytes the size of the file written.
+// file_bytes the size of the file written. Ours is also timed against the limit's write made
+// right after each of its writes (paired_limit_us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,16 +47,36 @@ void Measure(benchmark::State& state, const std::string& path, Write write) {
   state.counters["file_bytes"] = benchmark::Counter(error ? 0.0 : static_cast<double>(fileBytes));
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration times a write of ours, then the limit's durable write of the document's bytes
+// beside it, so that both meet the same state of the disk: the iteration's time is ours, and
+// paired_limit_us the mean time of the limit's writes between them.
 void WriteOurs(benchmark::State& state, const BenchDocument* doc) {
   IConfigFileService* service = SharedServiceOn(doc->file);
   if (service == nullptr) {
     state.SkipWithError("the service cannot be had on the document");
     return;
   }
+  const std::string limitPath = doc->folder + doc->settings.label + "-paired-limit.xml";
+  const std::string& text = doc->settings.text;
+  double limitSeconds = 0;
   Measure(state, doc->file, [&](int value) {
-    return service->SetUserSetting(doc->module.c_str(), doc->writeItem.c_str(), kWideValues[value],
-                                   1);
+    const auto start = std::chrono::steady_clock::now();
+    const bool written =
+        service->SetUserSetting(doc->module.c_str(), doc->writeItem.c_str(), kWideValues[value], 1);
+    state.SetIterationTime(SecondsSince(start));
+    const auto limitStart = std::chrono::steady_clock::now();
+    const bool limited = ReplaceFileDurably(limitPath, text.data(), text.size());
+    limitSeconds += SecondsSince(limitStart);
+    return written && limited;
   });
+  if (state.iterations() > 0) {
+    state.counters["paired_limit_us"] =
+        benchmark::Counter(limitSeconds * 1e6 / static_cast<double>(state.iterations()));
+  }
 }
 
 void WritePugixml(benchmark::State& state, const BenchDocument* doc) {
@@ -90,8 +111,7 @@ void RemoveOurs(benchmark::State& state, const BenchDocument* doc) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const bool removed = service->DelSysSetting(module, item, 1);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(SecondsSince(start));
     if (!removed || !service->SetUserSetting(module, item, kWideValues[0], 1)) {
       state.SkipWithError("the item is not removed or not put back");
       return;
@@ -102,7 +122,7 @@ void RemoveOurs(benchmark::State& state, const BenchDocument* doc) {
 }  // namespace
 
 void RegisterWriteBenchmarks(const BenchDocument& doc) {
-  Repeated(Register(doc, "write/ours", WriteOurs));
+  Repeated(Register(doc, "write/ours", WriteOurs)->UseManualTime());
   Repeated(Register(doc, "write/pugixml", WritePugixml));
   Repeated(Register(doc, "write/tinyxml2", WriteTinyxml2));
   Repeated(Register(doc, "write/limit", WriteLimit));

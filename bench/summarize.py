@@ -69,6 +69,11 @@ class Figures:
         return divide(self.counter("read-beside-writer", "ours", label, "items_per_second", 8),
                       self.counter("read-timed", "ours", label, "items_per_second", 8))
 
+    def write_against_paired_limit(self, label):
+        """Ours over the limit's writes made in turn with ours, in the same run of the job."""
+        return divide(self.time("write", "ours", label),
+                      self.counter("write", "ours", label, "paired_limit_us"))
+
     def document_bytes(self, label):
         return self.counter("load", "pugixml", label, "file_bytes")
 
@@ -104,6 +109,7 @@ def ratio_rows(f):
         row("write: ours / pugixml", lambda l: f.ratio("write", "ours", l, "write", "pugixml")),
         row("write: ours / tinyxml2", lambda l: f.ratio("write", "ours", l, "write", "tinyxml2")),
         row("write: ours / durable write (limit)", lambda l: f.ratio("write", "ours", l, "write", "limit")),
+        row("write: ours / durable write beside it (limit)", f.write_against_paired_limit),
         row("write: ours, peak heap / file bytes", lambda l: divide(
             f.counter("write", "ours", l, "peak_heap_bytes"), f.counter("write", "ours", l, "file_bytes"))),
         row("remove: ours / durable write (limit)", lambda l: f.ratio("remove", "ours", l, "write", "limit")),
@@ -154,8 +160,8 @@ def targets(f):
     out.append(("a read beside a writer: 99th percentile <= 50 us",
                 all(v is not None and v <= 50 for v in p99.values()),
                 ", ".join(f"{l} {show(v)} us" for l, v in p99.items())))
-    write = {l: f.ratio("write", "ours", l, "write", "limit") for l in LABELS}
-    out.append(("write within 1.1x of the durable limit",
+    write = {l: f.write_against_paired_limit(l) for l in LABELS}
+    out.append(("write within 1.1x of the durable limit written beside it",
                 all(v is not None and v <= 1.1 for v in write.values()),
                 ", ".join(f"{l} {show(v)}x" for l, v in write.items())))
     peak = divide(f.counter("write", "ours", "16MiB", "peak_heap_bytes"),

@@ -8,9 +8,7 @@ cd "$(dirname "$0")/.."
 
 cmake --preset bench
 cmake --build --preset bench -j2
-# Repetitions of all jobs run in a random order, so that a job and the peer or limit it is
-# compared with meet the same states of the disk and the machine.
-build/bench/bench-app/settings_bench --benchmark_enable_random_interleaving=true \
+build/bench/bench-app/settings_bench \
   --benchmark_out=build/bench/bench.json --benchmark_out_format=json "$@"
 # Debian's python3, for which python3-matplotlib is installed.
 /usr/bin/python3 bench/summarize.py build/bench/bench.json build/bench/bench.png
