@@ -125,8 +125,10 @@ void ReadTimed(benchmark::State& state, const BenchDocument* doc, bool writing) 
 }  // namespace
 
 void RegisterReadBenchmarks(const BenchDocument& doc) {
-  Register(doc, "read/ours", ReadOurs);
-  Register(doc, "read/pugixml", ReadPugixml);
+  // The two that a target compares, repeated: a read takes a tenth of a microsecond, and one
+  // run of either can meet a machine busier than the other's.
+  Repeated(Register(doc, "read/ours", ReadOurs));
+  Repeated(Register(doc, "read/pugixml", ReadPugixml));
   Register(doc, "read/pugixml-copy", ReadPugixmlCopy);
   Register(doc, "read/tinyxml2", ReadTinyxml2);
   Register(doc, "read/tinyxml2-copy", ReadTinyxml2Copy);
