@@ -4,12 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "Elapsed.h"
 #include "HeapCounter.h"
 #include "PugixmlPeer.h"
 #include "ServiceSession.h"
@@ -23,8 +23,6 @@ namespace {
 
 const char kArgument[] = "--fresh-load";
 
-using Clock = std::chrono::steady_clock;
-
 bool ReadWholeFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -37,7 +35,7 @@ int TimeOneLoad(Load load) {
   const size_t before = heap::LiveBytes();
   const Clock::time_point start = Clock::now();
   const bool loaded = load();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = SecondsSince(start);
   if (!loaded) return 1;
   std::printf("%.9f %zu\n", seconds, heap::LiveBytes() - before);
   return 0;

@@ -14,6 +14,7 @@
 
 #include "Benchmarks.h"
 #include "DurableFile.h"
+#include "Elapsed.h"
 #include "HeapCounter.h"
 #include "PugixmlPeer.h"
 #include "ServiceSession.h"
@@ -47,10 +48,6 @@ void Measure(benchmark::State& state, const std::string& path, Write write) {
   state.counters["file_bytes"] = benchmark::Counter(error ? 0.0 : static_cast<double>(fileBytes));
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Each iteration times a write of ours, then the limit's durable write of the document's bytes
 // beside it, so that both meet the same state of the disk: the iteration's time is ours, and
 // paired_limit_us the mean time of the limit's writes between them.
@@ -64,11 +61,11 @@ void WriteOurs(benchmark::State& state, const BenchDocument* doc) {
   const std::string& text = doc->settings.text;
   double limitSeconds = 0;
   Measure(state, doc->file, [&](int value) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const bool written =
         service->SetUserSetting(doc->module.c_str(), doc->writeItem.c_str(), kWideValues[value], 1);
     state.SetIterationTime(SecondsSince(start));
-    const auto limitStart = std::chrono::steady_clock::now();
+    const auto limitStart = Clock::now();
     const bool limited = ReplaceFileDurably(limitPath, text.data(), text.size());
     limitSeconds += SecondsSince(limitStart);
     return written && limited;
@@ -109,7 +106,7 @@ void RemoveOurs(benchmark::State& state, const BenchDocument* doc) {
   const WideChar* module = doc->module.c_str();
   const WideChar* item = doc->removeItem.c_str();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const bool removed = service->DelSysSetting(module, item, 1);
     state.SetIterationTime(SecondsSince(start));
     if (!removed || !service->SetUserSetting(module, item, kWideValues[0], 1)) {

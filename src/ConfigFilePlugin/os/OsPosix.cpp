@@ -544,18 +544,23 @@ bool MustWalk(int error) {
   return error == ELOOP || error == ENOSYS || error == EINVAL || error == E2BIG || error == EPERM;
 }
 
-// The folder that folderPath names, from base, with links on the way followed as the system
-// would, but for root only those MayFollow lets it follow: root opens them in one call that
-// refuses every link (openat2), and walks them a name at a time where a link is on the way or
-// the system has no openat2.
+// Opens path from base with flags, with links on the way followed as the system would, but for
+// root only those MayFollow lets it follow: root opens the path in one call that refuses every
+// link (openat2), and takes walk(), which follows them one at a time, where a link is on the way
+// or the system has no openat2. -1 with the error kept on failure.
+template <typename Walk>
+int OpenResolved(int base, const std::string& path, int flags, Walk walk) {
+  const bool root = geteuid() == 0;
+  const int fd =
+      root ? OpenWithoutLinks(base, path, flags) : sys::Openat(base, path.c_str(), flags);
+  if (fd >= 0) return fd;
+  return root && MustWalk(errno) ? walk() : (Fail(), -1);
+}
+
+// The folder that folderPath names, from base, resolved as OpenResolved does.
 int OpenFolder(int base, const std::string& folderPath, unsigned& links) {
-  if (geteuid() != 0) {
-    const int folder = sys::Openat(base, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return folder >= 0 ? folder : (Fail(), -1);
-  }
-  const int folder = OpenWithoutLinks(base, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) return folder;
-  return MustWalk(errno) ? WalkFolders(base, folderPath, links) : (Fail(), -1);
+  return OpenResolved(base, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC,
+                      [&] { return WalkFolders(base, folderPath, links); });
 }
 
 // Opens the file at path with flags, never through a link in its last name: a link there is
@@ -606,18 +611,14 @@ std::string NativeName(const FileLock& lock) { return NativePath(lock.name); }
 
 bool ReadWholeFile(const WideString& path, std::string& contents) {
   contents.clear();
-  // Only a process that MayFollow restricts needs the walk, and root only where a link is on
-  // the way; for the others the system's own resolution follows the same links.
   const std::string name = NativePath(path);
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-  int fd = geteuid() == 0 ? OpenWithoutLinks(AT_FDCWD, name, flags)
-                          : sys::Openat(AT_FDCWD, name.c_str(), flags);
-  if (fd < 0 && geteuid() == 0 && MustWalk(errno)) {
+  const int fd = OpenResolved(AT_FDCWD, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC, [&] {
     Place place;
-    fd = OpenFollowing(name, O_RDONLY | O_NONBLOCK, place);
+    const int followed = OpenFollowing(name, O_RDONLY | O_NONBLOCK, place);
     if (place.folder >= 0) CloseUnchecked(place.folder);
-  }
-  if (fd < 0) return Fail();
+    return followed;
+  });
+  if (fd < 0) return false;
   const bool ok = ReadAll(fd, contents);
   sys::Close(fd);
   return ok;
