@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "FuzzScript.h"
 #include "xml/MarkupSTL.h"
+#include "xml/XmlName.h"
 
 namespace {
 
@@ -188,13 +190,16 @@ void EditsTakenBack(CMarkupSTL& doc, Script& script) {
 }
 
 // ReadPath of one name finds what FindElem finds from the position, reads what GetData reads
-// there, and leaves the position.
+// there, and leaves the position. It takes only names checked by its caller, or none.
 void ReadOneName(CMarkupSTL& doc, Script& script) {
   const Arg name = Name(script, doc);
+  const char* const szName = name.Get();
+  const bool any = szName == nullptr || *szName == '\0';
+  if (!any && !cfp::xml::IsName(szName)) return;
   const Position was = At(doc);
   CMarkupSTL found(doc);
-  const bool inFind = found.FindElem(name.Get());
-  const char* const path[] = {name.Get()};
+  const bool inFind = found.FindElem(szName);
+  const std::string_view path[] = {any ? std::string_view() : std::string_view(szName)};
   char buffer[16];
   size_t length = 0;
   const size_t count = doc.ReadPath(path, 1, buffer, sizeof buffer, length);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -227,7 +228,7 @@ TEST(MarkupLookup, ThreadsLookingUpAtOnceShareTheTableTheyMake) {
     for (size_t t = 0; t < found.size(); ++t) {
       readers.emplace_back([&, t] {
         const std::string name = names[t * 613];
-        const char* const path[] = {"r", name.c_str()};
+        const std::string_view path[] = {"r", name};
         char value[16];
         size_t length = 0;
         if (doc.ReadPath(path, 2, value, sizeof value, length) == 2) {

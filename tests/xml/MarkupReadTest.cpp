@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MarkupTestSupport.h"
@@ -54,7 +55,7 @@ TEST(MarkupRead, DecodesTextAsWritten) {
 // ReadPath into buffers too small, exactly large enough and larger: the full length comes back,
 // the bytes that fit are written and no other byte is touched.
 TEST(MarkupRead, ReadPathGivesTheTextAsGetChildData) {
-  const char* const path[] = {"m", "v"};
+  const std::string_view path[] = {"m", "v"};
   for (const TextCase& c : kTexts) {
     const CMarkupSTL doc = Parsed(std::string("<m><v>") + c.content + "</v></m>");
     const std::string text = AtChild(doc.GetDoc(), "m", "v").GetChildData();
@@ -77,13 +78,13 @@ TEST(MarkupRead, ReadPathFindsAsFindElemFromThePositionAndLeavesIt) {
   const std::string text =
       "<r><a><x>1</x><x>2</x></a><a><y>3</y></a><b><x>a<i/>b</x><e/></b></r>";
   const struct {
-    std::vector<const char*> path;
+    std::vector<std::string_view> path;
     size_t found;
     const char* data;  // when all were found
   } kPaths[] = {
       {{"r", "a", "x"}, 3, "1"},       {{"r", "a", "y"}, 2, ""},     {{"r", "b", "x"}, 3, ""},
       {{"r", "b", "e"}, 3, ""},        {{"r", "c"}, 1, ""},          {{"q"}, 0, ""},
-      {{"r", "1a"}, 1, ""},            {{"r"}, 1, ""},               {{"r", "a"}, 2, ""},
+      {{"r", ""}, 2, ""},              {{"r"}, 1, ""},               {{"r", "a"}, 2, ""},
   };
   CMarkupSTL doc = Parsed(text);
   for (const auto& c : kPaths) {
@@ -101,7 +102,7 @@ TEST(MarkupRead, ReadPathFindsAsFindElemFromThePositionAndLeavesIt) {
   ASSERT_TRUE(doc.FindElem("r"));
   ASSERT_TRUE(doc.IntoElem());
   ASSERT_TRUE(doc.FindElem("a"));
-  const char* const next[] = {"a", "y"};
+  const std::string_view next[] = {"a", "y"};
   char buffer[8];
   size_t length = 0;
   EXPECT_EQ(doc.ReadPath(next, 2, buffer, sizeof buffer, length), 2u);

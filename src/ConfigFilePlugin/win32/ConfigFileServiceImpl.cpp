@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #include "ILogService.h"
 #include "IPluginHost.h"
@@ -506,7 +507,7 @@ uint32_t CConfigFileServiceImpl::ReadSetting(const WideChar* strModuleName,
   // The stored document is read in place, so that readers share nothing they write.
   static const CMarkupSTL kNoDocument;
   const CMarkupSTL& doc = IsDocumentType(type) ? Document(type) : kNoDocument;
-  const char* const path[] = {kRootElement, module.c_str(), item.c_str()};
+  const std::string_view path[] = {kRootElement, module.view(), item.view()};
   char text[kReadBufferBytes];
   size_t length = 0;
   const size_t found = doc.ReadPath(path, 3, text, sizeof text, length);

@@ -3,6 +3,7 @@
 #define CONFIGFILEPLUGIN_SETTINGNAME_H
 
 #include <cstddef>
+#include <string_view>
 
 #include "WideChar.h"
 #include "win32/SettingsFormat.h"
@@ -20,6 +21,7 @@ class SettingName {
   bool Assign(const WideChar* name);
 
   const char* c_str() const { return m_text; }
+  std::string_view view() const { return std::string_view(m_text, m_size); }
   bool empty() const { return m_size == 0; }
 
  private:

@@ -59,6 +59,14 @@ xml::Journal* JournalOf(xml::UndoLog* log) {
   return log == nullptr || log->before != nullptr ? nullptr : &log->journal;
 }
 
+// The name that FindElem or FindChildElem looks for: empty for any element when szName is null
+// or empty; false when szName is no XML name, which no element has.
+bool NameToFind(const char* szName, std::string_view& name) {
+  if (szName == nullptr || *szName == '\0') return true;
+  name = std::string_view(szName, xml::NameLength(szName));
+  return !name.empty();
+}
+
 bool ToWidePath(const char* szPath, WideString& path) {
   return szPath != nullptr && os::MultiByteToUtf16(szPath, 0, path);
 }
@@ -158,19 +166,17 @@ bool CMarkupSTL::IsWellFormed() const { return m_pDoc && !m_pDoc->elements.empty
 
 const std::string& CMarkupSTL::GetError() const { return m_strError; }
 
-bool CMarkupSTL::FindAmong(uint32_t parent, uint32_t after, const char* szName,
+bool CMarkupSTL::FindAmong(uint32_t parent, uint32_t after, std::string_view name,
                            uint32_t& found) const {
   if (!m_pDoc) return false;
-  const bool any = szName == nullptr || *szName == '\0';
-  const size_t nameSize = any ? 0 : xml::NameLength(szName);
-  if (!any && nameSize == 0) return false;
+  const bool any = name.empty();
   if (!any && after == kNoElement && m_pDoc->names.Covers(parent) && m_pDoc->names.Ready(*m_pDoc)) {
-    found = m_pDoc->names.Find(*m_pDoc, parent, szName, nameSize);
+    found = m_pDoc->names.Find(*m_pDoc, parent, name.data(), name.size());
     return found != kNoElement;
   }
   uint32_t e = after == kNoElement ? m_pDoc->FirstChild(parent) : m_pDoc->NextSibling(after);
   for (; e != kNoElement; e = m_pDoc->NextSibling(e)) {
-    if (any || m_pDoc->NameIs(e, szName, nameSize)) {
+    if (any || m_pDoc->NameIs(e, name.data(), name.size())) {
       found = e;
       return true;
     }
@@ -179,16 +185,21 @@ bool CMarkupSTL::FindAmong(uint32_t parent, uint32_t after, const char* szName,
 }
 
 bool CMarkupSTL::FindElem(const char* szName) {
+  std::string_view name;
   uint32_t found;
-  if (!FindAmong(m_iPosParent, m_iPos, szName, found)) return false;
+  if (!NameToFind(szName, name) || !FindAmong(m_iPosParent, m_iPos, name, found)) return false;
   m_iPos = found;
   m_iPosChild = kNoElement;
   return true;
 }
 
 bool CMarkupSTL::FindChildElem(const char* szName) {
+  std::string_view name;
   uint32_t found;
-  if (m_iPos == kNoElement || !FindAmong(m_iPos, m_iPosChild, szName, found)) return false;
+  if (m_iPos == kNoElement || !NameToFind(szName, name) ||
+      !FindAmong(m_iPos, m_iPosChild, name, found)) {
+    return false;
+  }
   m_iPosChild = found;
   return true;
 }
@@ -223,7 +234,7 @@ std::string CMarkupSTL::GetData() const { return DataOf(m_pDoc, m_iPos); }
 
 std::string CMarkupSTL::GetChildData() const { return DataOf(m_pDoc, m_iPosChild); }
 
-size_t CMarkupSTL::ReadPath(const char* const* names, size_t count, char* buffer, size_t size,
+size_t CMarkupSTL::ReadPath(const std::string_view* names, size_t count, char* buffer, size_t size,
                             size_t& length) const {
   uint32_t element = kNoElement;
   for (size_t found = 0; found < count; ++found) {

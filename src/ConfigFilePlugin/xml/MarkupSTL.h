@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "WideChar.h"
 
@@ -123,8 +124,10 @@ class CMarkupSTL {
   // further name as the first element of that name among the children of the element found
   // before, and returns how many of the names it found. When it found all count of them, the
   // last one's text as GetData gives it has length bytes, of which buffer receives the first
-  // min(length, size), with no terminator. Allocates nothing.
-  size_t ReadPath(const char* const* names, size_t count, char* buffer, size_t size,
+  // min(length, size), with no terminator. Allocates nothing. Each name must be an XML name
+  // (xml::IsName) or empty, for any element: the caller checked it, as one that reads often
+  // keeps its names.
+  size_t ReadPath(const std::string_view* names, size_t count, char* buffer, size_t size,
                   size_t& length) const;
 
   // Adds an element as the last child of the main position and makes it the child position.
@@ -162,7 +165,8 @@ class CMarkupSTL {
   // Makes the document empty, with the given error text; returns false.
   bool Fail(const char* szError);
   bool Parse(std::string&& text);
-  bool FindAmong(uint32_t parent, uint32_t after, const char* szName, uint32_t& found) const;
+  // name is an XML name, or empty for any element.
+  bool FindAmong(uint32_t parent, uint32_t after, std::string_view name, uint32_t& found) const;
 
   // Shared with copies until one edits; null for an empty document.
   cfp::xml::MarkupDocument* m_pDoc;
