@@ -12,6 +12,7 @@
 #include "Elapsed.h"
 #include "HeapCounter.h"
 #include "PugixmlPeer.h"
+#include "ReadFilesLimit.h"
 #include "ServiceSession.h"
 #include "Tinyxml2Peer.h"
 
@@ -42,7 +43,8 @@ int TimeOneLoad(Load load) {
 }
 
 // Every child reads the document's file first, so that all of them start the timing from the
-// same process: the peers parse those bytes, ours loads the settings files anew.
+// same process: the peers parse those bytes, ours loads the settings files anew, and the limit
+// only reads them.
 int LoadOnce(const std::string& who, const std::string& file) {
   std::string text;
   if (!ReadWholeFile(file, text)) return 1;
@@ -52,6 +54,10 @@ int LoadOnce(const std::string& who, const std::string& file) {
     if (CreatePluginExport() == nullptr) return 1;
     ServiceSession session;
     return TimeOneLoad([&] { return session.Open(); });
+  }
+  if (who == "limit") {
+    std::string sys, user;
+    return TimeOneLoad([&] { return ReadSettingsFilesOnly(sys, user); });
   }
   pugixml_peer::AllocateThroughOperatorNew();
   if (who == "pugixml") {

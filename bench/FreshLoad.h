@@ -12,8 +12,8 @@
 namespace fresh_load {
 
 // Who loads: "ours" (a plug-in's first GetInterface, with the settings files beside the
-// executable, file being the user file), "pugixml" or "tinyxml2" (the bytes of file, read before
-// the timing).
+// executable, file being the user file), "limit" (those files only read, see ReadFilesLimit.h),
+// "pugixml" or "tinyxml2" (the bytes of file, read before the timing).
 struct Figures {
   double seconds = 0;
   size_t heldBytes = 0;

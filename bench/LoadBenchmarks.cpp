@@ -42,21 +42,31 @@ size_t TimeFreshLoads(benchmark::State& state, const std::string& who, const std
 }
 
 // The service's files beside the executable: a new system file and the document as the user
-// file, both flushed to the disk first. Each child makes a plug-in, whose first GetInterface
-// loads both.
-void LoadOurs(benchmark::State& state, const BenchDocument* doc) {
+// file, both flushed to the disk first. Gives the user file's path, or an empty one when they
+// cannot be written.
+std::string PlaceSettingsFiles(const BenchDocument& doc) {
   const std::string folder = ExecutableFolder();
   const std::string userFile =
       folder + host::WideToUtf8(kUserFolderName) + "/" + host::WideToUtf8(kUserFileName);
-  const std::string& text = doc->settings.text;
+  const std::string& text = doc.settings.text;
   if (!ReplaceFileDurably(folder + host::WideToUtf8(kSysFileName), kDefaultDocument,
                           kDefaultDocumentSize) ||
       !ReplaceFileDurably(userFile, text.data(), text.size())) {
+    return std::string();
+  }
+  return userFile;
+}
+
+// who is "ours", whose child makes a plug-in and its first GetInterface loads both files, or
+// "limit", whose child only reads them.
+void LoadSettingsFiles(benchmark::State& state, const BenchDocument* doc, const char* who) {
+  const std::string userFile = PlaceSettingsFiles(*doc);
+  if (userFile.empty()) {
     state.SkipWithError("the settings files cannot be written beside the executable");
     return;
   }
-  const size_t heldBytes = TimeFreshLoads(state, "ours", userFile);
-  SetMemoryCounters(state, heldBytes, text.size() + kDefaultDocumentSize);
+  const size_t heldBytes = TimeFreshLoads(state, who, userFile);
+  SetMemoryCounters(state, heldBytes, doc->settings.text.size() + kDefaultDocumentSize);
 }
 
 // A peer's parse of the document's file, read into memory before the timing.
@@ -81,7 +91,8 @@ void RegisterLoadBenchmarks(const BenchDocument& doc) {
   const auto fresh = [](benchmark::internal::Benchmark* job) {
     job->UseManualTime()->Iterations(1)->Repetitions(kFreshLoads)->ReportAggregatesOnly(true);
   };
-  fresh(Register(doc, "load/ours", LoadOurs));
+  for (const char* who : {"ours", "limit"})
+    fresh(Register(doc, std::string("load/") + who, LoadSettingsFiles, who));
   for (const char* who : {"pugixml", "tinyxml2"})
     fresh(Register(doc, std::string("load/") + who, LoadPeer, who));
   Register(doc, "memcpy/limit", MemcpyLimit);

@@ -92,6 +92,8 @@ def ratio_rows(f):
         row("load: ours / pugixml load_buffer", lambda l: f.ratio("load", "ours", l, "load", "pugixml")),
         row("load: ours / tinyxml2 Parse", lambda l: f.ratio("load", "ours", l, "load", "tinyxml2")),
         row("load: ours / memcpy (limit)", lambda l: f.ratio("load", "ours", l, "memcpy", "limit")),
+        row("load: ours / reading both files alone (limit)",
+            lambda l: f.ratio("load", "ours", l, "load", "limit")),
         row("load: heap after / file bytes", lambda l: divide(
             f.counter("load", "ours", l, "heap_bytes"), f.counter("load", "ours", l, "file_bytes"))),
         row("read: ours / pugixml", lambda l: f.ratio("read", "ours", l, "read", "pugixml")),
@@ -170,10 +172,14 @@ def targets(f):
                 peak is not None and peak <= 1.5, f"{show(peak)}x"))
     needed = {"4KiB": 1.0, "64KiB": 1.5, "1MiB": 2.0, "16MiB": 2.5}
     speed = {l: divide(f.time("load", "pugixml", l), f.time("load", "ours", l)) for l in SIZED}
+    # The same figure for the bare reads of both files, which no load can undercut.
+    floor = {l: divide(f.time("load", "pugixml", l), f.time("load", "limit", l)) for l in SIZED}
     out.append(("first GetInterface vs pugixml load_buffer: 1x at 4 KiB, 1.5x at 64 KiB, "
-                "2x at 1 MiB, 2.5x at 16 MiB (pugixml time / ours)",
+                "2x at 1 MiB, 2.5x at 16 MiB (pugixml time / ours; in brackets the same for "
+                "reading both files alone)",
                 all(speed[l] is not None and speed[l] >= needed[l] for l in SIZED),
-                ", ".join(f"{l} {show(speed[l])}x (needs {needed[l]}x)" for l in SIZED)))
+                ", ".join(f"{l} {show(speed[l])}x (needs {needed[l]}x; {show(floor[l])}x)"
+                          for l in SIZED)))
     held = {l: divide(f.counter("load", "ours", l, "heap_bytes"),
                       f.counter("load", "ours", l, "file_bytes")) for l in LABELS}
     out.append(("memory after load <= 1.3x the file",
@@ -194,7 +200,8 @@ def plot(f, path):
                            ("tinyxml2", "tinyxml2"), ("limit", "durable write of the bytes")],
          "write one setting (durable)"),
         (loads, "load", [("ours", "ours (first GetInterface, both files)"),
-                         ("pugixml", "pugixml load_buffer"), ("tinyxml2", "tinyxml2 Parse")],
+                         ("pugixml", "pugixml load_buffer"), ("tinyxml2", "tinyxml2 Parse"),
+                         ("limit", "both files read, nothing parsed")],
          "load a document"),
     ]:
         for who, name in series:
