@@ -234,16 +234,25 @@ bool CConfigFileServiceImpl::InitSysConfigFile(const WideChar* path, int32_t typ
     const WideString strPath(path);
     // Another path for a loaded document moves it there.
     if (IsLoaded(type) && strPath != StoredPath(type)) return MoveSettingsFile(strPath, type);
-    // A file with content is loaded as it is; only a missing or empty one is prepared first.
-    uint64_t size = 0;
-    const bool bInPlace = os::FileSize(strPath, size) && size > 0;
+    // A file with content is loaded as it is, from what the read here gave, and so is one that
+    // is there but cannot be read; only a missing or empty one is prepared first, and read
+    // after that.
+    std::string bytes;
+    bool bRead = false;
+    bool bInPlace = false;
+    if (IsDocumentType(type) && !IsLoaded(type)) {
+      bRead = os::ReadWholeFile(strPath, bytes);
+      bInPlace = bRead ? !bytes.empty() : !os::LastErrorIsNotFound();
+    }
     bool bFilled = false;
     if (!bInPlace && !PrepareFile(strPath, kDefaultDocument, kDefaultDocumentSize, bFilled)) {
       return false;
     }
     // The stored path names the file that the document is loaded from.
     SetStoredPath(type, strPath);
-    if (!InitSysFile(strPath.c_str(), type)) {
+    const bool bLoaded =
+        bInPlace ? LoadDocument(type, strPath, bRead, bytes) : InitSysFile(strPath.c_str(), type);
+    if (!bLoaded) {
       LOG(2, msg::kInitFailed);
       return false;
     }
@@ -292,15 +301,22 @@ bool CConfigFileServiceImpl::InitSysFile(const WideChar* path, int32_t type) {
       return true;
     }
     if (!IsDocumentType(type)) return false;
-    CMarkupSTL doc;
-    std::string fileBytes;
-    const bool bLoaded = LoadSettingsFile(path != nullptr ? path : WideString(),
-                                          type == kUserDocument, doc, fileBytes);
-    StoreFileDocument(type, doc, std::move(fileBytes), os::FileIdentity());
-    if (!bLoaded) return false;
-    (type == kSysDocument ? m_bSysFileInited : m_bUserFileInited) = true;
-    return true;
+    const WideString strPath = path != nullptr ? path : WideString();
+    std::string bytes;
+    const bool bRead = os::ReadWholeFile(strPath, bytes);
+    return LoadDocument(type, strPath, bRead, bytes);
   });
+}
+
+bool CConfigFileServiceImpl::LoadDocument(int32_t type, const WideString& path, bool bRead,
+                                          std::string& bytes) {
+  CMarkupSTL doc;
+  std::string fileBytes;
+  const bool bLoaded = LoadSettingsFile(path, type == kUserDocument, bRead, bytes, doc, fileBytes);
+  StoreFileDocument(type, doc, std::move(fileBytes), os::FileIdentity());
+  if (!bLoaded) return false;
+  (type == kSysDocument ? m_bSysFileInited : m_bUserFileInited) = true;
+  return true;
 }
 
 // The settings document that the bytes of a file hold, at the top of the document; a text that
@@ -323,16 +339,16 @@ CConfigFileServiceImpl::ParseResult CConfigFileServiceImpl::ParseSettings(std::s
   return ParseResult::Loaded;
 }
 
-// Loads the settings file at path into doc. Saves replace a file whole, so the read needs no
-// lock; a file that does not parse may be one that another process is writing in place, so it
-// is read again under the lock before anything is decided. A file that cannot be read is left
-// alone. With bRepair (the user file) a file whose bytes do not parse is kept beside it and
-// rebuilt with the default document, as is a missing one; without it the file is never written
-// here.
-bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, bool bRepair, CMarkupSTL& doc,
+// Loads the settings file at path into doc, from the caller's read of it (os::ReadWholeFile):
+// bRead its result, bytes what it read, taken here. Saves replace a file whole, so that read
+// needs no lock; a file that does not parse may be one that another process is writing in
+// place, so it is read again under the lock before anything is decided. A file that cannot be
+// read is left alone. With bRepair (the user file) a file whose bytes do not parse is kept
+// beside it and rebuilt with the default document, as is a missing one; without it the file is
+// never written here.
+bool CConfigFileServiceImpl::LoadSettingsFile(const WideString& path, bool bRepair, bool bRead,
+                                              std::string& bytes, CMarkupSTL& doc,
                                               std::string& fileBytes) {
-  std::string bytes;
-  const bool bRead = os::ReadWholeFile(path, bytes);
   if (bRead && ParseSettings(std::move(bytes), doc, fileBytes) == ParseResult::Loaded) return true;
   if (!bRead && (!bRepair || !os::LastErrorIsNotFound())) return false;
   const CHeldFileLock lock(path, true);
@@ -390,7 +406,9 @@ bool CConfigFileServiceImpl::MoveSettingsFile(const WideString& path, int32_t ty
   }
   CMarkupSTL doc;
   std::string fileBytes;
-  if (!LoadSettingsFile(path, false, doc, fileBytes)) {
+  std::string bytes;
+  const bool bRead = os::ReadWholeFile(path, bytes);
+  if (!LoadSettingsFile(path, false, bRead, bytes, doc, fileBytes)) {
     LOG(2, msg::kInitFailed);
     return false;
   }

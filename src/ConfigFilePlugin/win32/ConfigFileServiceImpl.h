@@ -99,8 +99,11 @@ class CConfigFileServiceImpl final : public IConfigFileService {
 
   static ParseResult ParseSettings(std::string&& bytes, CMarkupSTL& doc, std::string& fileBytes);
   bool PrepareFile(const WideString& path, const char* contents, size_t size, bool& bFilled);
-  bool LoadSettingsFile(const WideString& path, bool bRepair, CMarkupSTL& doc,
-                        std::string& fileBytes);
+  // Loads the file of that type at path as the stored document, which InitSysFile then
+  // counts as loaded; bRead and bytes as at LoadSettingsFile.
+  bool LoadDocument(int32_t type, const WideString& path, bool bRead, std::string& bytes);
+  bool LoadSettingsFile(const WideString& path, bool bRepair, bool bRead, std::string& bytes,
+                        CMarkupSTL& doc, std::string& fileBytes);
   bool KeepUnloadableFile(const os::FileLock& lock, const WideString& path,
                           const std::string& contents);
   bool MoveSettingsFile(const WideString& path, int32_t type);
