@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "HostRunner.h"
@@ -199,6 +200,37 @@ TEST_F(CfghostPosix, FailedReadOfAGoodUserFileLeavesItAlone) {
     EXPECT_EQ(ReadBytes(host.UserFile()), good) << inject;
     EXPECT_TRUE(NamesEndingIn(UserFolder(), ".corrupt").empty()) << inject;
     EXPECT_EQ(Exec({Host(), "get", "Net", "Port"}), 0) << inject;
+  }
+}
+
+// A start names each settings file once, in the open that reads it, with no test of its size
+// or existence by path before, and does nothing to the open file but read it.
+TEST_F(CfghostPosix, StartOpensEachSettingsFileOnceAndOnlyReadsIt) {
+  if (Exec({"strace", "-V"}) != 0) GTEST_SKIP() << "strace is not installed";
+  ASSERT_EQ(Exec({Host(), "set", "Net", "Port", "80"}), 0);
+  const fs::path sysFile = host.App() / "SysSetting.xml";
+  for (const fs::path& file : {sysFile, host.UserFile()}) {
+    const fs::path trace = host.App().parent_path() / "trace.txt";
+    ASSERT_EQ(Exec({"strace", "-f", "-o", trace.string(), "-P", file.string(), Host(), "get", "Net",
+                    "Port"}),
+              0);
+    std::vector<std::string> calls;
+    size_t byName = 0;
+    std::istringstream lines(ReadBytes(trace));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("+++ exited") != std::string::npos) continue;
+      byName += line.find('"' + file.string() + '"') != std::string::npos;
+      const size_t name = line.find(' ') + 1;
+      calls.push_back(line.substr(name, line.find('(') - name));
+    }
+    EXPECT_EQ(byName, 1u) << file;
+    ASSERT_FALSE(calls.empty()) << file;
+    EXPECT_TRUE(calls.front() == "openat2" || calls.front() == "openat") << calls.front();
+    for (const std::string& call : calls) {
+      EXPECT_TRUE(call == calls.front() || call == "newfstatat" || call == "pread64" ||
+                  call == "close")
+          << file << ": " << call;
+    }
   }
 }
 
