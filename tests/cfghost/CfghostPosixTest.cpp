@@ -220,7 +220,8 @@ TEST_F(CfghostPosix, StartOpensEachSettingsFileOnceAndOnlyReadsIt) {
     for (std::string line; std::getline(lines, line);) {
       if (line.find("+++ exited") != std::string::npos) continue;
       byName += line.find('"' + file.string() + '"') != std::string::npos;
-      const size_t name = line.find(' ') + 1;
+      // "<pid> <call>(...", the pid padded with spaces to a width.
+      const size_t name = line.find_first_not_of(' ', line.find(' '));
       calls.push_back(line.substr(name, line.find('(') - name));
     }
     EXPECT_EQ(byName, 1u) << file;
