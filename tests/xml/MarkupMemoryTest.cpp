@@ -36,7 +36,7 @@ TEST(MarkupMemory, IndexOfASettingsFileTakesAFractionOfItsText) {
     std::string error;
     ASSERT_TRUE(doc.Parse(error)) << error;
     const double ratio = static_cast<double>(IndexBytes(doc)) / doc.text.size();
-    EXPECT_LT(ratio, 0.3) << modules << " modules";
+    EXPECT_LT(ratio, 0.2) << modules << " modules";
     EXPECT_GE(doc.elements.capacity(), 17 * modules + 1);
   }
 }

@@ -118,6 +118,52 @@ TEST(MarkupNavigate, PositionsMoveAsDocumented) {
   ASSERT_TRUE(doc.FindElem("r"));
 }
 
+// OutOfElem climbs back from any depth, past earlier siblings with subtrees of their own, to
+// parents from which finds go on among the right siblings; a copy and an Undo take the way
+// back with them.
+TEST(MarkupNavigate, OutOfElemClimbsBackFromEveryDepth) {
+  const int kDepth = 12;  // deeper than the ancestors a position holds
+  std::string text;
+  for (int level = 0; level < kDepth; ++level) {
+    text += "<L" + std::to_string(level) + ">";
+    if (level > 0) text += "<s><x><y/></x></s>";
+  }
+  for (int level = kDepth - 1; level >= 0; --level) {
+    text += "</L" + std::to_string(level) + ">";
+    if (level > 0) text += "<t" + std::to_string(level) + "/>";
+  }
+  CMarkupSTL doc = Parsed(text);
+  for (int level = 0; level < kDepth; ++level) {
+    ASSERT_TRUE(doc.FindElem(("L" + std::to_string(level)).c_str())) << level;
+    if (level + 1 < kDepth) {
+      ASSERT_TRUE(doc.IntoElem());
+    }
+  }
+  doc.KeepUndo();
+  const CMarkupSTL atBottom(doc);
+  const auto climb = [&](CMarkupSTL& at, const char* what) {
+    for (int level = kDepth - 2; level >= 0; --level) {
+      ASSERT_TRUE(at.OutOfElem()) << what << ", level " << level;
+      const std::string name = "L" + std::to_string(level);
+      EXPECT_EQ(at.GetTagName(), name) << what;
+      EXPECT_EQ(at.GetChildTagName(), "L" + std::to_string(level + 1)) << what;
+      CMarkupSTL next(at);
+      EXPECT_EQ(next.FindElem(), level > 0) << what << ", after " << name;
+      if (level > 0) {
+        EXPECT_EQ(next.GetTagName(), "t" + std::to_string(level)) << what;
+      }
+    }
+    EXPECT_FALSE(at.OutOfElem()) << what << ": the root's parent is the top";
+  };
+  CMarkupSTL copy(atBottom);
+  climb(copy, "a copy");
+  climb(doc, "the document");
+  ASSERT_TRUE(doc.AddChildElem("added"));
+  doc.Undo();
+  EXPECT_EQ(doc.GetTagName(), "L" + std::to_string(kDepth - 1));
+  climb(doc, "after Undo");
+}
+
 TEST(MarkupNavigate, EmptyDocumentFindsNothing) {
   CMarkupSTL doc;
   EXPECT_FALSE(doc.FindElem());

@@ -47,6 +47,16 @@ uint32_t MarkupDocument::FirstChild(uint32_t parent) const {
   return HasChildren(parent) ? parent + 1 : kNoElement;
 }
 
+uint32_t MarkupDocument::Parent(uint32_t element) const {
+  // Every earlier element starts before this one; of those, its ancestors alone end after its
+  // start, and the nearest of them is its parent.
+  const uint32_t start = elements[element].start;
+  for (uint32_t before = element; before-- > 0;) {
+    if (elements[before].contentEnd > start) return before;
+  }
+  return kNoElement;
+}
+
 uint32_t MarkupDocument::SubtreeEnd(uint32_t element) const {
   if (!HasChildren(element)) return element + 1;
   // The descendants start before contentEnd, every later element after it. A small subtree,
@@ -164,18 +174,14 @@ uint32_t MarkupDocument::AddChild(uint32_t parent, const std::string& name,
     Splice(childStart, childStart, markup, journal);
   }
 
-  for (Element& e : elements) {
-    if (e.parent != kNoElement && e.parent >= index) ++e.parent;
-  }
   Element child;
   child.start = childStart;
   child.contentEnd =
       escapedValue.empty()
           ? childStart
           : childStart + static_cast<uint32_t>(name.size() + 2 + escapedValue.size());
-  child.parent = parent;
   elements.insert(elements.begin() + index, child);
-  names.Added(*this, index);
+  names.Added(*this, parent, index);
   return index;
 }
 
@@ -192,7 +198,7 @@ void MarkupDocument::SetContent(uint32_t element, const std::string& escapedValu
   }
 }
 
-void MarkupDocument::Remove(uint32_t element, Journal* journal) {
+void MarkupDocument::Remove(uint32_t parent, uint32_t element, Journal* journal) {
   const uint32_t start = elements[element].start;
   uint32_t cutEnd = End(element);
   size_t after = cutEnd;
@@ -201,14 +207,9 @@ void MarkupDocument::Remove(uint32_t element, Journal* journal) {
 
   const uint32_t first = element;
   const uint32_t last = SubtreeEnd(element);
-  const uint32_t count = last - first;
   // The name index may need the removed child's name to find the next one of that name.
-  const uint32_t parent = elements[element].parent;
   const std::string name = names.Covers(parent) ? Name(element) : std::string();
   elements.erase(elements.begin() + first, elements.begin() + last);
-  for (Element& e : elements) {
-    if (e.parent != kNoElement && e.parent >= last) e.parent -= count;
-  }
   Splice(start, cutEnd, std::string(), journal);
   names.Removed(*this, first, last, parent, name);
 }

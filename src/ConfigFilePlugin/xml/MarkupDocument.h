@@ -19,15 +19,14 @@ namespace cfp::xml {
 // Index value that selects no element.
 constexpr uint32_t kNoElement = 0xFFFFFFFFu;
 
-// One element, by byte offsets into the document text and by index into the element table.
-// What it does not hold is found from the text when asked for: where its content starts (the
-// start tag's closing ">", found outside quoted attribute values), where it ends (the ">" after
-// contentEnd) and where its descendants end (the first later element that starts after
-// contentEnd).
+// One element, by byte offsets into the document text. What it does not hold is found when
+// asked for: where its content starts (the start tag's closing ">", found outside quoted
+// attribute values), where it ends (the ">" after contentEnd), where its descendants end (the
+// first later element that starts after contentEnd) and its parent (the nearest earlier
+// element whose content holds its start).
 struct Element {
   uint32_t start;       // the "<" of the start tag
   uint32_t contentEnd;  // the "<" of the end tag; start for an empty-element tag ("<a/>")
-  uint32_t parent;      // kNoElement for the root
 };
 
 // One replacement of a range of the text, as kept to take it back: from is where the range
@@ -60,15 +59,22 @@ struct MarkupDocument {
 
   // The first child of the element, or the root for kNoElement; kNoElement when there is none.
   uint32_t FirstChild(uint32_t parent) const;
-  uint32_t NextSibling(uint32_t element) const {
-    const uint32_t next = HasChildren(element) ? SubtreeEnd(element) : element + 1;
-    return next < elements.size() && elements[next].parent == elements[element].parent
+  // The child of parent (kNoElement: the top, which holds the root alone) after its child
+  // element; kNoElement when there is none.
+  uint32_t NextSibling(uint32_t parent, uint32_t element) const {
+    const uint32_t next = SubtreeEnd(element);
+    return parent != kNoElement && next < elements.size() &&
+                   elements[next].start < elements[parent].contentEnd
                ? next
                : kNoElement;
   }
   bool HasChildren(uint32_t element) const {
-    return element + 1 < elements.size() && elements[element + 1].parent == element;
+    return element + 1 < elements.size() &&
+           elements[element + 1].start < elements[element].contentEnd;
   }
+  // The element whose child element is; kNoElement for the root. It takes a search back
+  // through the elements before it, its earlier siblings' descendants included.
+  uint32_t Parent(uint32_t element) const;
   bool IsEmptyTag(uint32_t element) const {
     return elements[element].contentEnd == elements[element].start;
   }
@@ -98,9 +104,9 @@ struct MarkupDocument {
   // Replaces the content of an element that has no children by escapedValue; an empty-element
   // tag is written out as start tag, value and end tag.
   void SetContent(uint32_t element, const std::string& escapedValue, Journal* journal);
-  // Removes the element with its descendants, and the white space after it when that white
-  // space runs up to the next "<" or to the end of the text.
-  void Remove(uint32_t element, Journal* journal);
+  // Removes parent's child element with its descendants, and the white space after it when
+  // that white space runs up to the next "<" or to the end of the text.
+  void Remove(uint32_t parent, uint32_t element, Journal* journal);
 
   // How many document objects hold this one (see Share, Drop, IsShared).
   std::atomic<uint32_t> holders{1};

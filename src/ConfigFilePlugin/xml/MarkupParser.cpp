@@ -1,5 +1,5 @@
-// One pass over the text, with the open elements linked through their parent index instead of
-// a call stack, so that nesting depth costs no stack.
+// One pass over the text, with the open elements on a stack of its own instead of the call
+// stack, so that nesting depth costs no call stack.
 #include "xml/MarkupParser.h"
 
 #include <algorithm>
@@ -181,9 +181,9 @@ class Parser {
     }
   }
 
-  // At "<" + name: the start tag, indexed as a child of parent. Sets the name's length, and
-  // closed when it is an empty-element tag.
-  bool ParseStartTag(uint32_t parent, size_t& nameLength, bool& closed) {
+  // At "<" + name: the start tag, indexed. Sets the name's length, and closed when it is an
+  // empty-element tag.
+  bool ParseStartTag(size_t& nameLength, bool& closed) {
     const char* const start = m_p++;
     nameLength = ScanName(m_p, m_end);
     if (nameLength == 0) return Fail("invalid element name");
@@ -203,7 +203,6 @@ class Parser {
     Element e;
     e.start = Offset(start);
     e.contentEnd = closed ? e.start : 0;
-    e.parent = parent;
     m_elements.push_back(e);
     return true;
   }
@@ -265,34 +264,33 @@ class Parser {
   // elements: a copy of one built aside would be read whole right after its fields were
   // written one by one, which stalls the processor on every start tag.
   struct Open {
-    explicit Open(size_t length) : nameLength(length), children(0) {}
-    size_t nameLength;
+    Open(uint32_t index, size_t length) : element(index), children(0), nameLength(length) {}
+    uint32_t element;
     uint32_t children;
+    size_t nameLength;
   };
 
-  // From the root's start tag to its end. The open elements are linked by their parent
-  // index; the lengths of their names and their child counts wait on a stack for their end
-  // tags.
+  // From the root's start tag to its end. The open elements, with the lengths of their names
+  // and their child counts, wait on a stack for their end tags.
   bool ParseRoot() {
     // Settings files take about 47 bytes per element, with values of 16 to 40 bytes.
     m_elements.reserve(static_cast<size_t>(m_end - m_p) / 44 + 1);
     std::vector<Open> opened;
     size_t nameLength = 0;
     bool closed = false;
-    if (!ParseStartTag(kNoElement, nameLength, closed)) return false;
-    uint32_t open = kNoElement;
-    if (!closed) open = 0, opened.emplace_back(nameLength);
-    while (open != kNoElement) {
+    if (!ParseStartTag(nameLength, closed)) return false;
+    if (!closed) opened.emplace_back(0, nameLength);
+    while (!opened.empty()) {
       if (!SkipToMarkup()) {
         m_p = m_end;
         return Fail("unclosed element");
       }
       const char next = m_p + 1 < m_end ? m_p[1] : '\0';
       if (next == '/') {
-        if (!ParseEndTag(open, opened.back().nameLength)) return false;
-        if (opened.back().children >= kIndexedChildren) m_crowded.push_back(open);
+        const Open& open = opened.back();
+        if (!ParseEndTag(open.element, open.nameLength)) return false;
+        if (open.children >= kIndexedChildren) m_crowded.push_back(open.element);
         opened.pop_back();
-        open = m_elements[open].parent;
       } else if (next == '?') {
         if (!SkipProcessingInstruction(false)) return false;
       } else if (next == '!') {
@@ -304,12 +302,9 @@ class Parser {
           return Fail("invalid markup in content");
         }
       } else {
-        if (!ParseStartTag(open, nameLength, closed)) return false;
+        if (!ParseStartTag(nameLength, closed)) return false;
         ++opened.back().children;
-        if (!closed) {
-          open = static_cast<uint32_t>(m_elements.size() - 1);
-          opened.emplace_back(nameLength);
-        }
+        if (!closed) opened.emplace_back(static_cast<uint32_t>(m_elements.size() - 1), nameLength);
       }
     }
     return true;

@@ -22,12 +22,14 @@ namespace cfp::xml {
 // What KeepUndo keeps: the position, and either the shared document that the first edit
 // copied or the replacements of the edits since.
 struct UndoLog {
-  UndoLog(uint32_t parent, uint32_t main, uint32_t child) : positions{parent, main, child} {}
+  UndoLog(uint32_t parent, uint32_t main, uint32_t child, const AncestorPath& path)
+      : positions{parent, main, child}, ancestors(path) {}
   UndoLog(const UndoLog&) = delete;
   UndoLog& operator=(const UndoLog&) = delete;
   ~UndoLog() { Drop(before); }
 
   uint32_t positions[3];
+  AncestorPath ancestors;
   MarkupDocument* before = nullptr;
   Journal journal;
 };
@@ -85,6 +87,7 @@ CMarkupSTL::CMarkupSTL(const CMarkupSTL& other)
       m_iPosParent(other.m_iPosParent),
       m_iPos(other.m_iPos),
       m_iPosChild(other.m_iPosChild),
+      m_ancestors(other.m_ancestors),
       m_pUndo(nullptr) {}
 
 CMarkupSTL& CMarkupSTL::operator=(const CMarkupSTL& other) {
@@ -95,6 +98,7 @@ CMarkupSTL& CMarkupSTL::operator=(const CMarkupSTL& other) {
   m_iPosParent = other.m_iPosParent;
   m_iPos = other.m_iPos;
   m_iPosChild = other.m_iPosChild;
+  m_ancestors = other.m_ancestors;
   return *this;
 }
 
@@ -174,8 +178,9 @@ bool CMarkupSTL::FindAmong(uint32_t parent, uint32_t after, std::string_view nam
     found = m_pDoc->names.Find(*m_pDoc, parent, name.data(), name.size());
     return found != kNoElement;
   }
-  uint32_t e = after == kNoElement ? m_pDoc->FirstChild(parent) : m_pDoc->NextSibling(after);
-  for (; e != kNoElement; e = m_pDoc->NextSibling(e)) {
+  uint32_t e =
+      after == kNoElement ? m_pDoc->FirstChild(parent) : m_pDoc->NextSibling(parent, after);
+  for (; e != kNoElement; e = m_pDoc->NextSibling(parent, e)) {
     if (any || m_pDoc->NameIs(e, name.data(), name.size())) {
       found = e;
       return true;
@@ -206,6 +211,12 @@ bool CMarkupSTL::FindChildElem(const char* szName) {
 
 bool CMarkupSTL::IntoElem() {
   if (m_iPos == kNoElement) return false;
+  if (m_iPosParent != kNoElement) {
+    if (m_ancestors.depth < xml::AncestorPath::kKept) {
+      m_ancestors.kept[m_ancestors.depth] = m_iPosParent;
+    }
+    ++m_ancestors.depth;
+  }
   m_iPosParent = m_iPos;
   m_iPos = m_iPosChild;
   m_iPosChild = kNoElement;
@@ -216,11 +227,20 @@ bool CMarkupSTL::OutOfElem() {
   if (m_iPosParent == kNoElement) return false;
   m_iPosChild = m_iPos;
   m_iPos = m_iPosParent;
-  m_iPosParent = m_pDoc->elements[m_iPosParent].parent;
+  if (m_ancestors.depth == 0) {
+    m_iPosParent = kNoElement;
+  } else if (--m_ancestors.depth < xml::AncestorPath::kKept) {
+    m_iPosParent = m_ancestors.kept[m_ancestors.depth];
+  } else {
+    m_iPosParent = m_pDoc->Parent(m_iPos);
+  }
   return true;
 }
 
-void CMarkupSTL::ResetPos() { m_iPosParent = m_iPos = m_iPosChild = kNoElement; }
+void CMarkupSTL::ResetPos() {
+  m_iPosParent = m_iPos = m_iPosChild = kNoElement;
+  m_ancestors.depth = 0;
+}
 
 std::string CMarkupSTL::GetTagName() const {
   return m_iPos == kNoElement ? std::string() : m_pDoc->Name(m_iPos);
@@ -278,17 +298,18 @@ bool CMarkupSTL::SetChildData(const char* szValue) {
 bool CMarkupSTL::RemoveChildElem() {
   if (m_iPosChild == kNoElement) return false;
   uint32_t before = kNoElement;
-  for (uint32_t e = m_pDoc->FirstChild(m_iPos); e != m_iPosChild; e = m_pDoc->NextSibling(e)) {
+  for (uint32_t e = m_pDoc->FirstChild(m_iPos); e != m_iPosChild;
+       e = m_pDoc->NextSibling(m_iPos, e)) {
     before = e;
   }
-  Writable().Remove(m_iPosChild, JournalOf(m_pUndo));
+  Writable().Remove(m_iPos, m_iPosChild, JournalOf(m_pUndo));
   m_iPosChild = before;
   return true;
 }
 
 void CMarkupSTL::KeepUndo() {
   DropUndo();
-  m_pUndo = new xml::UndoLog(m_iPosParent, m_iPos, m_iPosChild);
+  m_pUndo = new xml::UndoLog(m_iPosParent, m_iPos, m_iPosChild, m_ancestors);
 }
 
 void CMarkupSTL::Undo() {
@@ -310,6 +331,7 @@ void CMarkupSTL::Undo() {
     doc.Parse(error);
   }
   m_iPosParent = log->positions[0];
+  m_ancestors = log->ancestors;
   m_iPos = log->positions[1];
   m_iPosChild = log->positions[2];
 }

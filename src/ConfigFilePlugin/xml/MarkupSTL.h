@@ -45,6 +45,15 @@
 namespace cfp::xml {
 struct MarkupDocument;
 struct UndoLog;
+
+// The ancestors of a main position's parent, from the root down, for OutOfElem: the element
+// index holds no parent links. The first kKept of them are held; a deeper one is searched for
+// in the index when OutOfElem reaches it.
+struct AncestorPath {
+  static constexpr uint32_t kKept = 8;
+  uint32_t depth = 0;  // how many there are
+  uint32_t kept[kKept] = {};
+};
 }  // namespace cfp::xml
 
 class CMarkupSTL {
@@ -173,6 +182,7 @@ class CMarkupSTL {
   uint32_t m_iPosParent;
   uint32_t m_iPos;
   uint32_t m_iPosChild;
+  cfp::xml::AncestorPath m_ancestors;
   std::string m_strError;
   cfp::xml::UndoLog* m_pUndo;  // null unless keeping
 };

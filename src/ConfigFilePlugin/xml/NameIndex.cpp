@@ -1,6 +1,6 @@
-// Linear probing over a table kept at most three quarters full. A slot holds an element index
-// and its name's hash, and the name itself is read from the document text, so the table holds
-// no offset that edits of the text would have to move.
+// Linear probing over a table kept at most three quarters full. A slot holds an element index,
+// its name's hash and its parent's index, and the name itself is read from the document text,
+// so the table holds no offset that edits of the text would have to move.
 #include "xml/NameIndex.h"
 
 #include <algorithm>
@@ -78,8 +78,8 @@ void NameIndex::Refill(const MarkupDocument& doc) {
   std::vector<Entry> children;
   for (uint32_t parent : m_parents) {
     const uint32_t seed = ParentSeed(doc, parent);
-    for (uint32_t c = doc.FirstChild(parent); c != kNoElement; c = doc.NextSibling(c)) {
-      children.push_back(Entry{c, seed});
+    for (uint32_t c = doc.FirstChild(parent); c != kNoElement; c = doc.NextSibling(parent, c)) {
+      children.push_back(Entry{c, seed, parent});
     }
   }
   // The names lie far apart in a large text, and so do their slots in a large table: asking
@@ -93,7 +93,7 @@ void NameIndex::Refill(const MarkupDocument& doc) {
     children[k].hash = Hash(children[k].hash, name);
   }
   m_slots.assign(m_parents.empty() ? 0 : children.size() + children.size() / 2 + 1,
-                 Entry{kNoElement, 0});
+                 Entry{kNoElement, 0, kNoElement});
   m_count = 0;
   for (size_t k = 0; k < children.size(); ++k) {
     if (k + kAhead < children.size()) __builtin_prefetch(&m_slots[Slot(children[k + kAhead].hash)]);
@@ -109,9 +109,8 @@ size_t NameIndex::Probe(const MarkupDocument& doc, uint32_t hash, uint32_t paren
                         std::string_view name) const {
   for (size_t i = Slot(hash);; i = Next(i)) {
     const Entry entry = m_slots[i];
-    if (entry.element == kNoElement ||
-        (entry.hash == hash && doc.elements[entry.element].parent == parent &&
-         doc.NameIs(entry.element, name.data(), name.size()))) {
+    if (entry.element == kNoElement || (entry.hash == hash && entry.parent == parent &&
+                                        doc.NameIs(entry.element, name.data(), name.size()))) {
       return i;
     }
   }
@@ -124,42 +123,42 @@ uint32_t NameIndex::Find(const MarkupDocument& doc, uint32_t parent, const char*
 }
 
 void NameIndex::Insert(const MarkupDocument& doc, Entry child) {
-  Entry& slot = m_slots[Probe(doc, child.hash, doc.elements[child.element].parent,
-                              doc.NameView(child.element))];
+  Entry& slot = m_slots[Probe(doc, child.hash, child.parent, doc.NameView(child.element))];
   if (slot.element != kNoElement) return;
   slot = child;
   ++m_count;
 }
 
-void NameIndex::Added(const MarkupDocument& doc, uint32_t child) {
+void NameIndex::Added(const MarkupDocument& doc, uint32_t parent, uint32_t child) {
   try {
-    TakeIn(doc, child);
+    TakeIn(doc, parent, child);
   } catch (const std::bad_alloc&) {
     Forget();
   }
 }
 
-void NameIndex::TakeIn(const MarkupDocument& doc, uint32_t child) {
+void NameIndex::TakeIn(const MarkupDocument& doc, uint32_t parent, uint32_t child) {
   for (Entry& entry : m_slots) {
-    if (entry.element != kNoElement && entry.element >= child) ++entry.element;
+    if (entry.element == kNoElement) continue;
+    if (entry.element >= child) ++entry.element;
+    if (entry.parent >= child) ++entry.parent;
   }
   for (uint32_t& p : m_parents) {
     if (p >= child) ++p;
   }
-  const uint32_t parent = doc.elements[child].parent;
   if (Covers(parent)) {
     if (!IsMade()) return;
     if ((m_count + 1) * 4 > m_slots.size() * 3) {
       Refill(doc);
     } else {
       const std::string_view name = doc.NameView(child);
-      Insert(doc, Entry{child, Hash(ParentSeed(doc, parent), name)});
+      Insert(doc, Entry{child, Hash(ParentSeed(doc, parent), name), parent});
     }
     return;
   }
   uint32_t children = 0;
   for (uint32_t c = doc.FirstChild(parent); c != kNoElement && children < kIndexedChildren;
-       c = doc.NextSibling(c)) {
+       c = doc.NextSibling(parent, c)) {
     ++children;
   }
   if (children < kIndexedChildren) return;
@@ -185,6 +184,7 @@ void NameIndex::Removed(const MarkupDocument& doc, uint32_t first, uint32_t last
     if (entry.element == kNoElement) continue;
     if (entry.element >= last) {
       entry.element -= count;
+      if (entry.parent >= last) entry.parent -= count;
     } else if (entry.element >= first) {
       if (entry.element == first) {
         bLostFirst = true;
@@ -204,10 +204,12 @@ void NameIndex::Removed(const MarkupDocument& doc, uint32_t first, uint32_t last
   // The removed child was the first of its name: the next one of that name, which followed
   // it, is the first now.
   uint32_t c =
-      first < doc.elements.size() && doc.elements[first].parent == parent ? first : kNoElement;
-  for (; c != kNoElement; c = doc.NextSibling(c)) {
+      first < doc.elements.size() && doc.elements[first].start < doc.elements[parent].contentEnd
+          ? first
+          : kNoElement;
+  for (; c != kNoElement; c = doc.NextSibling(parent, c)) {
     if (doc.NameIs(c, name.data(), name.size())) {
-      Insert(doc, Entry{c, lostHash});
+      Insert(doc, Entry{c, lostHash, parent});
       return;
     }
   }
@@ -223,7 +225,7 @@ void NameIndex::EraseAt(size_t slot) {
     m_slots[hole] = m_slots[j];
     hole = j;
   }
-  m_slots[hole] = Entry{kNoElement, 0};
+  m_slots[hole] = Entry{kNoElement, 0, kNoElement};
   --m_count;
 }
 

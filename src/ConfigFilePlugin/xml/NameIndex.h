@@ -42,10 +42,10 @@ class NameIndex {
   uint32_t Find(const MarkupDocument& doc, uint32_t parent, const char* name,
                 size_t nameSize) const;
 
-  // After doc inserted child as the last child of its parent, at element index child: moves
-  // the indices at or after it and takes the child in; a parent that now has enough children
-  // is indexed. Out of memory, the index forgets everything, and searches go in order.
-  void Added(const MarkupDocument& doc, uint32_t child);
+  // After doc inserted child as the last child of parent, at element index child: moves the
+  // indices at or after it and takes the child in; a parent that now has enough children is
+  // indexed. Out of memory, the index forgets everything, and searches go in order.
+  void Added(const MarkupDocument& doc, uint32_t parent, uint32_t child);
   // After doc dropped the elements [first, last), the first of them a child of parent named
   // name: forgets them and moves the indices after them; when that child was the first of its
   // name, the next child of that name takes its place. Allocates nothing.
@@ -56,14 +56,16 @@ class NameIndex {
   size_t CapacityBytes() const;
 
  private:
-  void TakeIn(const MarkupDocument& doc, uint32_t child);
+  void TakeIn(const MarkupDocument& doc, uint32_t parent, uint32_t child);
   // Indexes nothing, holding no memory.
   void Forget();
-  // An indexed child and the hash of its name, which spares reading the text of the children
-  // whose names only share a slot.
+  // An indexed child, the hash of its name, which spares reading the text of the children
+  // whose names only share a slot, and its parent, which tells it from a child of the same
+  // name under a parent of the same name.
   struct Entry {
     uint32_t element;  // kNoElement where the slot is empty
     uint32_t hash;
+    uint32_t parent;
   };
 
   // The slot of the entry of parent's child named name, whose hash is hash, or else the empty
