@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Benchmarks.h"
+#include "Elapsed.h"
 #include "HeapCounter.h"
 #include "PugixmlPeer.h"
 #include "ServiceSession.h"
@@ -22,10 +23,17 @@ namespace {
 
 const uint32_t kBufferUnits = 300;
 
+// Whether read gives the generated value.
+template <typename Reader>
+bool ReadsTheValue(const BenchDocument& doc, Reader read) {
+  WideChar buffer[kBufferUnits];
+  return read(buffer) == doc.value.size() + 1 && WideString(buffer) == doc.value;
+}
+
 template <typename Reader>
 void Measure(benchmark::State& state, const BenchDocument& doc, Reader read) {
   WideChar buffer[kBufferUnits];
-  if (read(buffer) != doc.value.size() + 1 || WideString(buffer) != doc.value) {
+  if (!ReadsTheValue(doc, read)) {
     state.SkipWithError("the setting is not read as it was generated");
     return;
   }
@@ -48,6 +56,55 @@ void ReadOurs(benchmark::State& state, const BenchDocument* doc) {
   Measure(state, *doc, [&](WideChar* buffer) {
     return service->GetSysSetting(doc->module.c_str(), doc->item.c_str(), buffer, kBufferUnits, 1);
   });
+}
+
+// read-paired/ours: batches of reads of ours, each followed on the same thread by pugixml's bare
+// lookups for as long as the batch took, timed apart; ours_us and pugixml_us are their times
+// per read. The target compares the two, which met the same processor at the same moments: a
+// virtual processor runs at half speed for seconds at a time while its sibling on the host is
+// busy, so two jobs run one after the other may not.
+constexpr int kPairedBatch = 64;
+// pugixml's lookups go in groups of this many between two looks at the clock.
+constexpr int kPairedGroup = 8;
+
+void ReadPaired(benchmark::State& state, const BenchDocument* doc) {
+  IConfigFileService* service = SharedServiceOn(doc->file);
+  if (service == nullptr) {
+    state.SkipWithError("the service cannot be had on the document");
+    return;
+  }
+  const auto ours = [&](WideChar* buffer) {
+    return service->GetSysSetting(doc->module.c_str(), doc->item.c_str(), buffer, kBufferUnits, 1);
+  };
+  const auto pugixml = [&](WideChar* buffer) {
+    return pugixml_peer::Read(doc->pugixml, doc->settings, buffer, kBufferUnits);
+  };
+  if (!ReadsTheValue(*doc, ours) || !ReadsTheValue(*doc, pugixml)) {
+    state.SkipWithError("the setting is not read as it was generated");
+    return;
+  }
+  WideChar buffer[kBufferUnits];
+  double oursSeconds = 0;
+  double pugixmlSeconds = 0;
+  double pugixmlReads = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < kPairedBatch; ++i) benchmark::DoNotOptimize(ours(buffer));
+    const double oursBatch = SecondsSince(start);
+    start = Clock::now();
+    double pugixmlBatch = 0;
+    do {
+      for (int i = 0; i < kPairedGroup; ++i) benchmark::DoNotOptimize(pugixml(buffer));
+      pugixmlReads += kPairedGroup;
+      pugixmlBatch = SecondsSince(start);
+    } while (pugixmlBatch < oursBatch);
+    state.SetIterationTime(oursBatch + pugixmlBatch);
+    oursSeconds += oursBatch;
+    pugixmlSeconds += pugixmlBatch;
+  }
+  const double oursReads = static_cast<double>(state.iterations()) * kPairedBatch;
+  state.counters["ours_us"] = benchmark::Counter(oursSeconds * 1e6 / oursReads);
+  state.counters["pugixml_us"] = benchmark::Counter(pugixmlSeconds * 1e6 / pugixmlReads);
 }
 
 void ReadPugixml(benchmark::State& state, const BenchDocument* doc) {
@@ -129,6 +186,7 @@ void RegisterReadBenchmarks(const BenchDocument& doc) {
   // run of either can meet a machine busier than the other's.
   Repeated(Register(doc, "read/ours", ReadOurs));
   Repeated(Register(doc, "read/pugixml", ReadPugixml));
+  Repeated(Register(doc, "read-paired/ours", ReadPaired)->UseManualTime());
   Register(doc, "read/pugixml-copy", ReadPugixmlCopy);
   Register(doc, "read/tinyxml2", ReadTinyxml2);
   Register(doc, "read/tinyxml2-copy", ReadTinyxml2Copy);

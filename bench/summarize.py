@@ -69,6 +69,11 @@ class Figures:
         return divide(self.counter("read-beside-writer", "ours", label, "items_per_second", 8),
                       self.counter("read-timed", "ours", label, "items_per_second", 8))
 
+    def read_against_paired_pugixml(self, label):
+        """Ours over pugixml's bare lookups made in turn with ours, in the same run of the job."""
+        return divide(self.counter("read-paired", "ours", label, "ours_us"),
+                      self.counter("read-paired", "ours", label, "pugixml_us"))
+
     def write_against_paired_limit(self, label):
         """Ours over the limit's writes made in turn with ours, in the same run of the job."""
         return divide(self.time("write", "ours", label),
@@ -97,6 +102,7 @@ def ratio_rows(f):
         row("load: heap after / file bytes", lambda l: divide(
             f.counter("load", "ours", l, "heap_bytes"), f.counter("load", "ours", l, "file_bytes"))),
         row("read: ours / pugixml", lambda l: f.ratio("read", "ours", l, "read", "pugixml")),
+        row("read: ours / pugixml read beside it", f.read_against_paired_pugixml),
         row("read: ours / pugixml on a copy", lambda l: f.ratio("read", "ours", l, "read", "pugixml-copy")),
         row("read: ours / tinyxml2", lambda l: f.ratio("read", "ours", l, "read", "tinyxml2")),
         row("read: ours / tinyxml2 on a copy", lambda l: f.ratio("read", "ours", l, "read", "tinyxml2-copy")),
@@ -138,9 +144,9 @@ def print_table(rows):
 def targets(f):
     """(target, met, figure) for every target the run can judge."""
     out = []
-    read = {l: f.ratio("read", "ours", l, "read", "pugixml") for l in LABELS}
+    read = {l: f.read_against_paired_pugixml(l) for l in LABELS}
     allocs = {l: f.counter("read", "ours", l, "allocs") for l in LABELS}
-    out.append(("read within 2x of pugixml's bare lookup at every size",
+    out.append(("read within 2x of pugixml's bare lookup read beside it, at every size",
                 all(v is not None and v <= 2 for v in read.values()),
                 ", ".join(f"{l} {show(v)}x" for l, v in read.items())))
     out.append(("no heap allocation per read",
