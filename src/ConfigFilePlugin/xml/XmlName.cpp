@@ -14,14 +14,10 @@ enum : uint8_t { kOther = 0, kNameChar = 1, kNameStart = 3, kMultiByte = 4 };
 struct NameTable {
   uint8_t cls[256];
   NameTable() : cls() {
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kNameStart;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kNameStart;
-    for (int c = '0'; c <= '9'; ++c) cls[c] = kNameChar;
-    cls[static_cast<unsigned char>(':')] = kNameStart;
-    cls[static_cast<unsigned char>('_')] = kNameStart;
-    cls[static_cast<unsigned char>('-')] = kNameChar;
-    cls[static_cast<unsigned char>('.')] = kNameChar;
-    for (int c = 0x80; c < 0x100; ++c) cls[c] = kMultiByte;
+    for (unsigned c = 0; c < 0x80; ++c) {
+      cls[c] = IsAsciiNameStart(c) ? kNameStart : IsAsciiNameChar(c) ? kNameChar : kOther;
+    }
+    for (unsigned c = 0x80; c < 0x100; ++c) cls[c] = kMultiByte;
   }
 };
 

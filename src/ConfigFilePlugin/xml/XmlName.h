@@ -9,6 +9,15 @@ namespace cfp::xml {
 // XML white space: space, tab, CR and LF.
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The ASCII characters that an XML Name may start with (letters, ":" and "_"), and those that
+// may follow (also digits, "-" and "."); every other code point below 0x80 is in no name.
+constexpr bool IsAsciiNameStart(unsigned c) {
+  return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == ':' || c == '_';
+}
+constexpr bool IsAsciiNameChar(unsigned c) {
+  return IsAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
 // Length of the longest XML 1.0 Name (fifth edition) that begins at begin and ends no later
 // than end, in bytes of UTF-8; 0 when no name begins there. Bytes that are not UTF-8 end the
 // name.
