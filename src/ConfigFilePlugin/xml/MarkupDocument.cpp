@@ -65,7 +65,11 @@ uint32_t MarkupDocument::SubtreeEnd(uint32_t element) const {
   // first, in time logarithmic in the subtree.
   const uint32_t contentEnd = elements[element].contentEnd;
   const size_t stepped = std::min<size_t>(elements.size(), element + kSteppedSubtree);
-  for (size_t next = element + 2; next < stepped; ++next) {
+  // Starts grow with the index, so the descendants come first: four at a time while the
+  // fourth is one, then one by one.
+  size_t next = element + 2;
+  while (next + 3 < stepped && elements[next + 3].start < contentEnd) next += 4;
+  for (; next < stepped; ++next) {
     if (elements[next].start >= contentEnd) return static_cast<uint32_t>(next);
   }
   size_t inside = stepped - 1;
