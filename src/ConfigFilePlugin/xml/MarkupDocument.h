@@ -62,7 +62,7 @@ struct MarkupDocument {
   // The child of parent (kNoElement: the top, which holds the root alone) after its child
   // element; kNoElement when there is none.
   uint32_t NextSibling(uint32_t parent, uint32_t element) const {
-    const uint32_t next = SubtreeEnd(element);
+    const uint32_t next = HasChildren(element) ? SubtreeEnd(element) : element + 1;
     return parent != kNoElement && next < elements.size() &&
                    elements[next].start < elements[parent].contentEnd
                ? next
