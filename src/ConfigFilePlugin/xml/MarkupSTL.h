@@ -110,7 +110,9 @@ class CMarkupSTL {
   // none), child position none. False, with nothing changed, when there is no main position.
   bool IntoElem();
   // Main position becomes child position, parent position becomes main position, and the
-  // parent's parent the parent position. False, with nothing changed, at the top level.
+  // parent's parent the parent position. False, with nothing changed, at the top level. From
+  // a parent position more than eight levels below the root, the parent's parent is found by a
+  // search back through the elements before it.
   bool OutOfElem();
   // Clears all three positions: the top of the document.
   void ResetPos();
