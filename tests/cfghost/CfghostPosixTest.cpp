@@ -227,9 +227,10 @@ TEST_F(CfghostPosix, StartOpensEachSettingsFileOnceAndOnlyReadsIt) {
     EXPECT_EQ(byName, 1u) << file;
     ASSERT_FALSE(calls.empty()) << file;
     EXPECT_TRUE(calls.front() == "openat2" || calls.front() == "openat") << calls.front();
+    // The size of the open file comes from fstat, or newfstatat on it, as the C library makes it.
     for (const std::string& call : calls) {
-      EXPECT_TRUE(call == calls.front() || call == "newfstatat" || call == "pread64" ||
-                  call == "close")
+      EXPECT_TRUE(call == calls.front() || call == "fstat" || call == "newfstatat" ||
+                  call == "pread64" || call == "close")
           << file << ": " << call;
     }
   }
