@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "HostPlatform.h"
 #include "win32/SettingsFormat.h"
 
 namespace {
@@ -22,13 +23,6 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
   return ok;
 }
 
-// The settings file names are ASCII: their UTF-16 units narrow one to one.
-std::string Narrow(const WideChar* name) {
-  std::string narrow;
-  for (; *name != 0; ++name) narrow += static_cast<char>(*name);
-  return narrow;
-}
-
 }  // namespace
 
 bool ReadSettingsFilesOnly(std::string& sys, std::string& user) {
@@ -37,6 +31,8 @@ bool ReadSettingsFilesOnly(std::string& sys, std::string& user) {
   if (n <= 0) return false;
   std::string folder(executable, static_cast<size_t>(n));
   folder.resize(folder.rfind('/') + 1);
-  return ReadWhole(folder + Narrow(cfp::kSysFileName), sys) &&
-         ReadWhole(folder + Narrow(cfp::kUserFolderName) + "/" + Narrow(cfp::kUserFileName), user);
+  return ReadWhole(folder + host::WideToUtf8(cfp::kSysFileName), sys) &&
+         ReadWhole(folder + host::WideToUtf8(cfp::kUserFolderName) + "/" +
+                       host::WideToUtf8(cfp::kUserFileName),
+                   user);
 }

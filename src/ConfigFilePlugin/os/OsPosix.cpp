@@ -1120,7 +1120,7 @@ int64_t BackdateLastWrite(FileHandle file) {
   return sys::Futimens(fd, times) == 0 ? written : 0;
 }
 
-bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
+bool IdentifyByClock(const FileLock& lock, FileIdentity& identity) {
   if (lock.settingsFile == kInvalidFile) return FailWith(ENOENT);
   // File times come from the coarse clock, which lags the precise one by up to one of its
   // ticks; the moment is taken before the file is looked at, so that every write after the
@@ -1136,8 +1136,7 @@ bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
   identity.written = Nanoseconds(st.st_mtim);
   identity.changed = Nanoseconds(st.st_ctim);
   identity.settled =
-      std::max(identity.written, identity.changed) < Nanoseconds(now) - 2 * Nanoseconds(tick) ||
-      (lock.savedWriteTime != 0 && identity.written == lock.savedWriteTime);
+      std::max(identity.written, identity.changed) < Nanoseconds(now) - 2 * Nanoseconds(tick);
   return true;
 }
 

@@ -1069,7 +1069,7 @@ int64_t BackdateLastWrite(FileHandle file) {
   return SetFileBasicInfo(AsHandle(file), &changed) ? written : 0;
 }
 
-bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
+bool IdentifyByClock(const FileLock& lock, FileIdentity& identity) {
   // The moment is taken before the file is looked at, so that every write after the look
   // gets a time past it less a tick.
   FILETIME now;
@@ -1090,8 +1090,7 @@ bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
   identity.written = TimeUnits(info.ftLastWriteTime);
   identity.changed = basic.ChangeTime.QuadPart;
   identity.settled =
-      std::max(identity.written, identity.changed) < TimeUnits(now) - kFileTimeGranularity ||
-      (lock.savedWriteTime != 0 && identity.written == lock.savedWriteTime);
+      std::max(identity.written, identity.changed) < TimeUnits(now) - kFileTimeGranularity;
   return true;
 }
 

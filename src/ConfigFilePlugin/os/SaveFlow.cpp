@@ -147,4 +147,11 @@ bool KeepCopy(const FileLock& lock, const WideString& suffix, const std::string&
   return true;
 }
 
+bool IdentifyLockedFile(const FileLock& lock, FileIdentity& identity) {
+  if (!IdentifyByClock(lock, identity)) return false;
+  // Every write after the lock's own save gives the file a later time than the one it set.
+  if (lock.savedWriteTime != 0 && identity.written == lock.savedWriteTime) identity.settled = true;
+  return true;
+}
+
 }  // namespace cfp::os

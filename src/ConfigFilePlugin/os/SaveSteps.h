@@ -61,6 +61,10 @@ void FlushFolder(const FileLock& lock);
 // for; 0 when it cannot be set, which only costs the next change a comparison of the bytes.
 int64_t BackdateLastWrite(FileHandle file);
 
+// The identity of the settings file that lock holds, settled by the clock alone (see
+// FileIdentity): IdentifyLockedFile adds what the lock's own save tells.
+bool IdentifyByClock(const FileLock& lock, FileIdentity& identity);
+
 // Opens the locked file itself for writing in place: the very file that the lock holds.
 FileHandle OpenForWriting(const FileLock& lock);
 // Reads the whole of an open file from its start.

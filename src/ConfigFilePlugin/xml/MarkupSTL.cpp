@@ -331,9 +331,9 @@ void CMarkupSTL::Undo() {
     doc.Parse(error);
   }
   m_iPosParent = log->positions[0];
-  m_ancestors = log->ancestors;
   m_iPos = log->positions[1];
   m_iPosChild = log->positions[2];
+  m_ancestors = log->ancestors;
 }
 
 void CMarkupSTL::DropUndo() {
